@@ -3,13 +3,13 @@
 
 #include <unistd.h>
 
-#include "airplane.h"
-#include "bomb.h"
-#include "config.h"
+#include "entities/airplane.h"
+#include "entities/bomb.h"
+#include "shell/config.h"
 #include "platform.h"
-#include "player.h"
-#include "shared_media.h"
-#include "shell.h"
+#include "player/player.h"
+#include "shell/shared_media.h"
+#include "shell/shell.h"
 
 // As at program start (with the shared media when asked), then the training configuration (and,
 // when asked, its presets) and a new player. False when the run tree cannot be entered.

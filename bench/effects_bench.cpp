@@ -5,15 +5,15 @@
 
 #include <unistd.h>
 
-#include "config.h"
-#include "effects.h"
+#include "shell/config.h"
+#include "effects/effects.h"
 #include "headless.h"
-#include "human.h"
-#include "player.h"
-#include "shared_media.h"
-#include "shell.h"
-#include "weather.h"
-#include "world_lists.h"
+#include "entities/human.h"
+#include "player/player.h"
+#include "shell/shared_media.h"
+#include "shell/shell.h"
+#include "effects/weather.h"
+#include "world/world_lists.h"
 
 namespace {
 

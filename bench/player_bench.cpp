@@ -5,13 +5,13 @@
 
 #include <unistd.h>
 
-#include "airplane.h"
-#include "bomb.h"
-#include "config.h"
+#include "entities/airplane.h"
+#include "entities/bomb.h"
+#include "shell/config.h"
 #include "headless.h"
-#include "player.h"
-#include "shell.h"
-#include "world_lists.h"
+#include "player/player.h"
+#include "shell/shell.h"
+#include "world/world_lists.h"
 
 namespace {
 

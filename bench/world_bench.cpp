@@ -5,15 +5,15 @@
 
 #include <unistd.h>
 
-#include "airplane.h"
-#include "bomb.h"
-#include "config.h"
-#include "effects.h"
+#include "entities/airplane.h"
+#include "entities/bomb.h"
+#include "shell/config.h"
+#include "effects/effects.h"
 #include "headless.h"
-#include "human.h"
-#include "player.h"
-#include "shell.h"
-#include "world_lists.h"
+#include "entities/human.h"
+#include "player/player.h"
+#include "shell/shell.h"
+#include "world/world_lists.h"
 
 namespace {
 

@@ -6,6 +6,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libcairo2-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev fonts-dejavu-core
   espeak-ng sox
+  libcli11-dev
   libgtest-dev libbenchmark-dev
 )
 missing=()

@@ -5,18 +5,18 @@
 
 #include <string>
 
-#include "airplane.h"
-#include "bomb.h"
-#include "config.h"
-#include "effects.h"
+#include "entities/airplane.h"
+#include "entities/bomb.h"
+#include "shell/config.h"
+#include "effects/effects.h"
 #include "headless.h"
-#include "human.h"
-#include "info.h"
-#include "ki.h"
-#include "player.h"
-#include "shell.h"
+#include "entities/human.h"
+#include "effects/info.h"
+#include "entities/ki.h"
+#include "player/player.h"
+#include "shell/shell.h"
 #include "test_support.h"
-#include "world_lists.h"
+#include "world/world_lists.h"
 
 class WorldTest : public ::testing::Test {
  protected:
