@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -109,8 +110,10 @@ bool read_file(const std::string& path, std::string& out) {
   return ok;
 }
 
-// Every page must pass its checksum and the stream must reach its end-of-stream page, so a
-// damaged or cut-off file is refused instead of playing garbage or stopping short.
+// Every page must pass its checksum, lie wholly inside the file and leave nothing after it, and the
+// last page must end the stream, so a damaged or cut-off file is refused instead of playing garbage
+// or stopping short. The walk only moves forward through the bytes in hand, so no stated length can
+// keep it going.
 bool ogg_pages_intact(const std::string& bytes) {
   ogg_sync_state oy;
   ogg_sync_init(&oy);
@@ -128,8 +131,9 @@ bool ogg_pages_intact(const std::string& bytes) {
         ok = false;
         break;
       }
-      eos = eos || ogg_page_eos(&page);
+      eos = ogg_page_eos(&page) != 0;
     }
+    if (oy.fill != oy.returned) ok = false;  // a page whose lengths run past the end
   }
   ogg_sync_clear(&oy);
   return ok && eos;
@@ -171,11 +175,29 @@ int ogg_length_ms(const std::string& bytes) {
   if (ov_open_callbacks(&m, &vf, nullptr, 0, cb) != 0) return -1;
   const double seconds = ov_time_total(&vf, -1);
   ov_clear(&vf);
-  if (seconds < 0) return -1;
+  // Positions come from the file: one claiming more than fits the millisecond count is damaged.
+  if (!(seconds >= 0 && seconds * 1000.0 <= INT_MAX)) return -1;
   return static_cast<int>(std::ceil(seconds * 1000.0));
 }
 
+// A WAV file is a list of chunks. SDL plays whatever is there of a data chunk cut short, so, as with
+// Ogg, a file is refused unless every chunk lies inside it and both the format and the data are there.
+bool wav_intact(const std::string& b) {
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return false;
+  bool fmt = false, data = false;
+  for (std::size_t pos = 12; pos + 8 <= b.size();) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + pos + 4);
+    const uint32_t len = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    if (len > b.size() - pos - 8) return false;
+    fmt = fmt || b.compare(pos, 4, "fmt ") == 0;
+    data = data || b.compare(pos, 4, "data") == 0;
+    pos += 8 + std::size_t{len} + (len & 1);  // chunks are padded to even lengths
+  }
+  return fmt && data;
+}
+
 int wav_length_ms(const std::string& bytes) {
+  if (!wav_intact(bytes)) return -1;
   SDL_AudioSpec spec;
   Uint8* data = nullptr;
   Uint32 len = 0;
@@ -184,7 +206,8 @@ int wav_length_ms(const std::string& bytes) {
   SDL_FreeWAV(data);
   const int frame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
   if (frame <= 0 || spec.freq <= 0) return -1;
-  return static_cast<int>(std::ceil(static_cast<double>(len / frame) * 1000.0 / spec.freq));
+  const double ms = std::ceil(static_cast<double>(len / frame) * 1000.0 / spec.freq);
+  return ms <= INT_MAX ? static_cast<int>(ms) : -1;
 }
 
 // ---- channels -------------------------------------------------------------------------------
@@ -293,7 +316,7 @@ void record(SoundRecord::Op op, Channel ch, const Chan& c) {
 
 Sound load_sound(const std::string& path, int flags) {
   std::string bytes;
-  if (!read_file(path, bytes) || bytes.empty()) return nullptr;
+  if (!read_file(path, bytes) || bytes.empty() || bytes.size() > INT_MAX) return nullptr;
   const bool is_ogg = bytes.compare(0, 4, "OggS") == 0;
   const int length = is_ogg ? ogg_length_ms(bytes) : wav_length_ms(bytes);
   if (length < 0) return nullptr;

@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -20,25 +21,68 @@ bool starts_with(const std::vector<unsigned char>& b, std::initializer_list<unsi
   return b.size() >= sig.size() && std::equal(sig.begin(), sig.end(), b.begin());
 }
 
-// Decoders tolerate a missing end (a JPEG decoder pads it with grey), so a file cut short is caught
-// here: a PNG must end with its IEND chunk, a JPEG must close its last scan with an end marker.
+uint32_t be32(const unsigned char* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// The decoders trust the lengths a file states: handed a chunk or segment that runs past the end,
+// libpng reads on for ever and libjpeg pads the picture with grey. So the structure is walked here
+// first, and a picture is decoded only when every piece lies inside the file and the walk arrives at
+// the end marker. Checksums are left to libpng, which refuses a damaged critical chunk by itself.
+bool png_intact(const std::vector<unsigned char>& b) {
+  size_t pos = 8;  // past the signature
+  bool first = true, data = false;
+  while (b.size() - pos >= 12) {  // length, type and checksum
+    const uint32_t len = be32(&b[pos]);
+    if (len > 0x7FFFFFFFu || len > b.size() - pos - 12) return false;
+    const unsigned char* type = &b[pos + 4];
+    for (int i = 0; i < 4; ++i)
+      if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return false;
+    if (first != (std::memcmp(type, "IHDR", 4) == 0)) return false;
+    first = false;
+    if (std::memcmp(type, "IDAT", 4) == 0) data = true;
+    if (std::memcmp(type, "IEND", 4) == 0) return data;
+    pos += 12 + size_t{len};
+  }
+  return false;
+}
+
+bool jpeg_intact(const std::vector<unsigned char>& b) {
+  const size_t n = b.size();
+  size_t pos = 2;  // past the start-of-image marker
+  bool frame = false, scan = false;
+  for (;;) {
+    if (pos >= n || b[pos] != 0xFF) return false;
+    while (pos < n && b[pos] == 0xFF) ++pos;  // fill bytes may pad any marker
+    if (pos >= n) return false;
+    const unsigned char m = b[pos++];
+    if (m == 0xD9) return scan;  // end of image
+    if (m == 0x00 || m == 0xD8) return false;
+    if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // markers without a segment
+    if (n - pos < 2) return false;
+    const size_t len = size_t{b[pos]} << 8 | b[pos + 1];
+    if (len < 2 || len > n - pos) return false;
+    pos += len;
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) frame = true;
+    if (m != 0xDA) continue;
+    if (!frame) return false;  // a scan needs the frame header before it
+    scan = true;
+    // Entropy-coded data runs to the next 0xFF that is neither a stuffed zero nor a restart marker.
+    for (;;) {
+      const void* ff = pos < n ? std::memchr(&b[pos], 0xFF, n - pos) : nullptr;
+      if (!ff) return false;
+      pos = static_cast<size_t>(static_cast<const unsigned char*>(ff) - b.data());
+      if (pos + 1 >= n) return false;
+      const unsigned char next = b[pos + 1];
+      if (next != 0x00 && !(next >= 0xD0 && next <= 0xD7)) break;
+      pos += 2;
+    }
+  }
+}
+
 bool looks_complete(const std::vector<unsigned char>& b) {
-  if (starts_with(b, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) {
-    static const unsigned char iend[] = {'I', 'E', 'N', 'D'};
-    size_t from = b.size() > 64 ? b.size() - 64 : 0;
-    return std::search(b.begin() + static_cast<ptrdiff_t>(from), b.end(), std::begin(iend), std::end(iend)) != b.end();
-  }
-  if (starts_with(b, {0xFF, 0xD8})) {
-    // Inside entropy-coded data 0xFF is always followed by 0x00 or a restart marker, so these markers
-    // cannot appear by accident.
-    size_t last_scan = 0;
-    for (size_t i = 0; i + 1 < b.size(); ++i)
-      if (b[i] == 0xFF && b[i + 1] == 0xDA) last_scan = i;
-    if (last_scan == 0) return false;
-    for (size_t i = last_scan; i + 1 < b.size(); ++i)
-      if (b[i] == 0xFF && b[i + 1] == 0xD9) return true;
-    return false;
-  }
+  if (starts_with(b, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return png_intact(b);
+  if (starts_with(b, {0xFF, 0xD8})) return jpeg_intact(b);
   return !b.empty();
 }
 
@@ -48,7 +92,7 @@ bool decode_file(const std::string& path, int& w, int& h, std::vector<uint32_t>&
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!looks_complete(bytes)) return false;
+  if (bytes.size() > INT_MAX || !looks_complete(bytes)) return false;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return false;
   SDL_Surface* loaded = IMG_Load_RW(rw, 1);

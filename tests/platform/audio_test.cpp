@@ -63,6 +63,18 @@ std::string encode_sine_ogg(int ms) {
   return out;
 }
 
+std::string le32(uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
+// A 16-bit mono 44.1 kHz WAV file; `stated` is the data length its header claims.
+std::string wav(uint32_t samples, uint32_t stated) {
+  const std::string fmt = "fmt " + le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(44100) + le32(88200) +
+                          std::string("\x02\x00\x10\x00", 4);
+  const std::string data = "data" + le32(stated) + std::string(samples * 2, '\x10');
+  return "RIFF" + le32(static_cast<uint32_t>(4 + fmt.size() + data.size())) + "WAVE" + fmt + data;
+}
+
 struct AudioFiles : ::testing::Test {
   fs::path dir;
   std::string beep, music;
@@ -94,6 +106,8 @@ TEST_F(AudioFiles, LoadKnowsLengthAndNameAndRefusesDamagedFiles) {
   const std::string good = encode_sine_ogg(500);
   std::string flipped = good;
   flipped[flipped.size() / 2] ^= 0x55;
+  // A page header that promises a full body of 255 x 255 bytes, of which only a few follow.
+  const std::string promise = std::string("OggS\0\0", 6) + std::string(20, '\0') + "\xFF" + std::string(255, '\xFF');
   const std::pair<const char*, std::string> bad[] = {
       {"cut.ogg", good.substr(0, good.size() / 2)},
       {"cut_late.ogg", good.substr(0, good.size() - 20)},
@@ -101,9 +115,14 @@ TEST_F(AudioFiles, LoadKnowsLengthAndNameAndRefusesDamagedFiles) {
       {"empty.ogg", ""},
       {"text.ogg", "not a sound at all\n"},
       {"header_only.ogg", good.substr(0, 60)},
+      {"page_past_end.ogg", good + promise + "abc"},
+      {"data_past_end.wav", wav(100, 100000)},
+      {"no_data.wav", wav(100, 200).substr(0, 36)},
+      {"riff_only.wav", std::string("RIFF\x04\0\0\0WAVE", 12)},
   };
   for (const auto& [name, bytes] : bad) EXPECT_FALSE(load_sound(write(name, bytes))) << name;
   EXPECT_FALSE(load_sound((dir / "missing.ogg").string()));
+  EXPECT_EQ(headless_sound_length_ms(load_sound(write("half_second.wav", wav(22050, 44100)))), 500);
   EXPECT_EQ(sound_name(nullptr), "");
 }
 

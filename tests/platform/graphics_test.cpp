@@ -23,6 +23,13 @@ uint32_t argb(int a, int r, int g, int b) {
   return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
          static_cast<uint32_t>(b);
 }
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+std::string be32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
 int ch_r(uint32_t p) { return static_cast<int>((p >> 16) & 255u); }
 int ch_g(uint32_t p) { return static_cast<int>((p >> 8) & 255u); }
 int ch_b(uint32_t p) { return static_cast<int>(p & 255u); }
@@ -389,8 +396,7 @@ TEST_F(Graphics, BrokenFilesGiveNoImageAndNoImageDrawsNothing) {
   EXPECT_EQ(image_width(load_image(file("good.jpg"))), 1024);
 
   auto write_prefix = [&](const std::string& from, const std::string& to, double part) {
-    std::ifstream in(from, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = slurp(from);
     std::ofstream(to, std::ios::binary) << bytes.substr(0, static_cast<size_t>(static_cast<double>(bytes.size()) * part));
   };
   write_prefix(png, file("half.png"), 0.5);
@@ -400,12 +406,41 @@ TEST_F(Graphics, BrokenFilesGiveNoImageAndNoImageDrawsNothing) {
   std::ofstream(file("garbage.png"), std::ios::binary) << "this is not a picture at all";
   std::ofstream(file("empty.png"), std::ios::binary) << "";
 
+  // Files whose stated lengths lie: a decoder that trusted them would read past the end for ever or
+  // pad the picture. The PNG signature and IHDR take the first 33 bytes, a JPEG's start marker two.
+  const std::string p = slurp(png), j = slurp(file("good.jpg"));
+  const size_t idat = p.find("IDAT") - 4;
+  std::string idat_long = p;
+  idat_long.replace(idat, 4, be32(static_cast<uint32_t>(p.size())));
+  const std::string text = "Comment";
+  const std::pair<const char*, std::string> lying[] = {
+      {"text_past_end.png", p.substr(0, 33) + be32(5000) + "tEXt" + text + p.substr(33)},
+      {"idat_past_end.png", idat_long},
+      {"huge_chunk.png", p.substr(0, 33) + be32(0xFFFFFFF0u) + "tEXt" + text + p.substr(33)},
+      // "IEND" near the end, but only inside a text chunk standing where the end chunk should be.
+      {"no_iend.png", p.substr(0, p.size() - 12) + be32(12) + std::string("tEXtComment\0IEND", 16) + "crc!"},
+      {"no_header.png", p.substr(0, 8) + p.substr(33)},
+      {"comment_past_end.jpg", j.substr(0, 2) + "\xFF\xFE\x13\x88" + text + j.substr(2)},
+      {"short_segment.jpg", j.substr(0, 2) + std::string("\xFF\xFE\x00\x01", 4) + j.substr(2)},
+      {"no_scan.jpg", j.substr(0, 2) + "\xFF\xD9"},
+  };
+  for (const auto& [name, bytes] : lying) std::ofstream(file(name), std::ios::binary) << bytes;
+
   for (const char* name : {"missing.png", "half.png", "nearly.png", "half.jpg", "nearly.jpg", "garbage.png",
-                           "empty.png"}) {
+                           "empty.png", "text_past_end.png", "idat_past_end.png", "huge_chunk.png", "no_iend.png",
+                           "no_header.png", "comment_past_end.jpg", "short_segment.jpg", "no_scan.jpg"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(load_image(file(name)));
     EXPECT_FALSE(load_anim_image(file(name), 16, 16, 0, 4));
   }
+
+  // The walk follows the structure instead of searching for marker bytes: end markers inside a comment
+  // do not end a JPEG early, and bytes after the end of either kind are ignored.
+  const std::string comment = std::string("\xFF\xFE\x00\x08", 4) + "\xFF\xD9\xFF\xDA\xFF\xD9";
+  std::ofstream(file("marker_comment.jpg"), std::ios::binary) << j.substr(0, 2) + comment + j.substr(2) + "tail";
+  std::ofstream(file("tail.png"), std::ios::binary) << p + "tail";
+  EXPECT_EQ(image_width(load_image(file("marker_comment.jpg"))), 1024);
+  EXPECT_EQ(image_width(load_image(file("tail.png"))), 1024);
 
   clear_screen();
   Image none;
