@@ -3,8 +3,7 @@
 
 #include <cmath>
 
-// The toolkit has no dependencies of its own, so it is compiled straight into the tests.
-#include "../../tools/mediagen/sounds_synth.cpp"
+#include "mediagen/sounds_synth.h"
 
 namespace {
 
