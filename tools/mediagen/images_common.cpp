@@ -204,12 +204,11 @@ Canvas decode_jpg(const std::vector<uint8_t>& bytes) {
   }
 }
 
-void save_png(Output& out, const std::string& rel, const Canvas& c) {
-  if (!out.write(rel, png_bytes(c))) std::fprintf(stderr, "mediagen: could not write %s\n", rel.c_str());
-}
+// A failed write is reported and counted by the output, which fails the run at its end.
+void save_png(Output& out, const std::string& rel, const Canvas& c) { out.write(rel, png_bytes(c)); }
 
 void save_jpg(Output& out, const std::string& rel, const Canvas& c, int quality) {
-  if (!out.write(rel, jpg_bytes(c, quality))) std::fprintf(stderr, "mediagen: could not write %s\n", rel.c_str());
+  out.write(rel, jpg_bytes(c, quality));
 }
 
 Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }

@@ -1,7 +1,5 @@
 // Sound half of the media generator: renders, encodes and writes every sound file of the game.
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "mediagen.h"
@@ -19,11 +17,9 @@ int serial_for(const std::string& name) {
   return static_cast<int>(h & 0x7fffffff);
 }
 
+// A failed write is reported and counted by the output, which fails the run at its end.
 void put(Output& out, const std::string& name, const std::vector<uint8_t>& bytes) {
-  if (!out.write("sfx/" + name + ".ogg", bytes)) {
-    std::fprintf(stderr, "mediagen: could not write sfx/%s.ogg under %s\n", name.c_str(), out.root().c_str());
-    std::exit(1);
-  }
+  out.write("sfx/" + name + ".ogg", bytes);
 }
 
 void put(Output& out, const std::string& name, const snd::Mono& m) { put(out, name, snd::encode_ogg(m, 0.5f, serial_for(name))); }
