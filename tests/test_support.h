@@ -1,6 +1,9 @@
 // Helpers shared by the tests: a temporary working folder and small file utilities.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,7 +12,8 @@
 #include <unistd.h>
 
 // Makes a fresh temporary folder the working directory for the life of the object, so tests never
-// touch a player's files; the previous working directory is restored and the folder removed after.
+// touch a player's files; the previous working directory is restored and the folder removed after,
+// unless the test has failed: then it stays, named on stderr, with whatever the test saved to show why.
 class TempDir {
  public:
   TempDir() {
@@ -22,6 +26,10 @@ class TempDir {
   ~TempDir() {
     std::error_code ec;
     std::filesystem::current_path(old_, ec);
+    if (::testing::Test::HasFailure()) {
+      std::fprintf(stderr, "kept the failed test's folder %s\n", path_.c_str());
+      return;
+    }
     std::filesystem::remove_all(path_, ec);
   }
   const std::string& path() const { return path_; }

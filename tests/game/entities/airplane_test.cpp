@@ -15,6 +15,9 @@ bool frame_is_blank() {
 class AirplaneTest : public WorldTest {};
 
 TEST_F(AirplaneTest, PresetsShareImagesAndClampOddValues) {
+  // gfx/ is a link into the run tree, which tests must not write into: this test gets a folder of its own.
+  std::filesystem::remove("gfx");
+  ASSERT_FALSE(std::filesystem::is_symlink("gfx"));
   write_file("gfx/AIRPLANES/same.png", "");  // an unreadable image still takes one shared slot
   airplanes(
       "[A]\nIMAGE: same.png\nKI: bombersimple\nBOMB_TYPS: 2\nBOMB_TYP_0: X\nIS_BLOODY: 5\nROTATION_SPEED: 7.5\n"

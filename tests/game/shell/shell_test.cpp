@@ -172,8 +172,8 @@ TEST_F(ShellTest, FrameCounterAndMusicByState) {
   for (int y = 350; y < 390 && !drawn; ++y)
     for (int x = 300; x < 360; ++x)
       if ((px[y * 1024 + x] & 0xFFFFFF) != 0) drawn = true;
-  if (!drawn) save_frame_png("/tmp/fps_frame.png");
-  EXPECT_TRUE(drawn);
+  if (!drawn) save_frame_png(dir.path() + "/fps_frame.png");
+  EXPECT_TRUE(drawn) << "the frame is saved as fps_frame.png in the test's folder";
 }
 
 TEST_F(ShellTest, DeveloperShopKeysOnlyOffline) {

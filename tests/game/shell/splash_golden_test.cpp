@@ -61,7 +61,15 @@ TEST(SplashGolden, MatchesTheStoredFrame) {
   const double mean = static_cast<double>(total) / (1024.0 * 768.0 * 3.0);
   EXPECT_LT(mean, 1.5);
   EXPECT_LT(far_off, 1024 * 768 / 200) << "pixels far from the stored splash";
-  if (HasFailure()) save_frame_png("/tmp/splash_actual.png");
+  if (HasFailure()) {
+    // Saved in the test's folder, which a failed test keeps. The screen shows the stored picture now,
+    // so the frame drawn above is put back first.
+    Image actual = create_image(1024, 768, frame, 0, 0, IMAGE_MIPMAPPED);
+    set_image_handle(actual, 0, 0);
+    clear_screen();
+    draw_image(actual, 0, 0);
+    save_frame_png(dir.path() + "/splash_actual.png");
+  }
 
   // The splash is not empty: the logo and the lettering are there.
   int lit = 0;
