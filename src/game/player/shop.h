@@ -1,4 +1,4 @@
-// The upgrade shop between waves: the row of upgrade buttons, the statistics, the two action buttons and automatic buying.
+// The upgrade shop between waves: the upgrade buttons, statistics, the two action buttons and automatic buying.
 #pragma once
 
 #include <memory>

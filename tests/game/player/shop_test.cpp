@@ -32,7 +32,9 @@ uint32_t pixel(int x, int y) { return frame_pixels()[y * SCREEN_W + x]; }
 int red(uint32_t c) { return (c >> 16) & 0xFF; }
 int green(uint32_t c) { return (c >> 8) & 0xFF; }
 
-std::vector<uint32_t> frame_copy() { return std::vector<uint32_t>(frame_pixels(), frame_pixels() + SCREEN_W * SCREEN_H); }
+std::vector<uint32_t> frame_copy() {
+  return std::vector<uint32_t>(frame_pixels(), frame_pixels() + SCREEN_W * SCREEN_H);
+}
 
 }  // namespace
 
