@@ -1,17 +1,21 @@
 # Two commands: `make play` builds and starts the game, `make check` builds and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play check build bench deps clean
+.PHONY: play check build configure bench deps clean
 
 deps:
 	@bash tools/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build -j $(JOBS)
 
-play: build
+# Playing needs only the game, its media and data: no tests, no benchmarks.
+play: configure
+	cmake --build build -j $(JOBS) --target pellaron
 	cd build/game && ./pellaron
+
+build: configure
+	cmake --build build -j $(JOBS)
 
 check: deps
 	cmake -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DPELLARON_SANITIZE=ON

@@ -16,6 +16,7 @@
 #include "player/player.h"
 #include "shell/shell.h"
 #include "test_support.h"
+#include "world/world.h"
 #include "world/world_lists.h"
 
 class WorldTest : public ::testing::Test {
@@ -29,29 +30,14 @@ class WorldTest : public ::testing::Test {
     link_media();
     headless_set_time(100000);
     seed_random(7);
+    reset_program_state();
+    World::reset_game();
+    World::reset_wave();
     World::resetLists();
-    World::kill_chain_info.reset();
-    World::max_airplanes = 0;
-    World::wave_airplanes = 0;
-    World::kill_chain = 0;
-    World::last_kill_time = 0;
-    World::blood_count = 0;
-    World::money_earned = World::rockets_fired = World::bombs_destroyed = World::airplanes_destroyed = 0;
-    World::humans_died = World::unstoppable_count = World::crash_hits = 0;
-    SOUND_EXPLOSION_COUNTER = 0;
+    World::count_blood();
     SOUND_EXPLOSION_TIME.assign(SOUND_EXPLOSION_MAX, 0);
-    TIME = 1;
-    GROUND_Y = 718;
-    MAX_PARTICLES = 100;
-    HC_MODE = 0;
-    INTERNET = 0;
-    STORY = 1;
     SHOW_HP = 0;
     RUMBLE = 0;
-    PARTICLERAND_RAUCH = 9;
-    PARTICLES_AIRPLANEDIE = 20;
-    PARTICLES_AIRPLANEHIT = 1;
-    PARTICLETIME_ROCKETSCHWEIF = 25;
     MONEY_FACTOR = 1;
     CRASHING_ROCKETS = 1;
     UNSTOPPABLE_BONUS = 0;

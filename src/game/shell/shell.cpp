@@ -2,10 +2,14 @@
 #include "shell/shell.h"
 
 #include "campaign/levels.h"
+#include "entities/airplane.h"
 #include "player/player.h"
 #include "shell/shared_media.h"
 #include "shell/sound_text.h"
 #include "effects/weather.h"
+#include "ui/menuback.h"
+#include "ui/message_box.h"
+#include "ui/pause_screen.h"
 #include "world/world.h"
 
 int GAMESTATE = 1;
@@ -36,12 +40,53 @@ int SND_BEEP_LASTPLAYED = 0;
 int RUMBLE = 0;
 int CRC_CHECKSUM = 0;
 int price_next_wave = -1;
-int main_menu_load = 0;
+std::shared_ptr<Airplane> ENDMASTER;
 MenuPage ACTIVE_MENU = MenuPage::None;
 
 Image cursor_menu, logo, endmasterHP_img, teamlogo;
 Image STDIMG_CROSSHAIR, STDIMG_CROSSHAIR_MENU;
 Sound SND_MUSIC_MENU, SND_MUSIC_GAME, SND_WELCOME;
+
+void reset_options() {
+  SOUND_ON = 1;
+  MUSIC_ON = 1;
+  SHOW_HP = 1;
+  SHOOT_TIMEFACTOR = 1.0f;
+  CROSSHAIR = 1;
+  MAX_PARTICLES = 100;
+  PARTICLERAND_RAUCH = 9;
+  PARTICLES_AIRPLANEHIT = 1;
+  PARTICLES_AIRPLANEDIE = 20;
+  PARTICLETIME_ROCKETSCHWEIF = 25;
+  PARTICLE_HUMAN_BLOODFACTOR = 3;
+}
+
+void reset_program_state() {
+  GAMESTATE = 1;
+  ENDE = 0;
+  TIME = 1.0f;
+  restart_true = 0;
+  GROUND_Y = 718;
+  STORY = 1;
+  HC_MODE = 0;
+  INTERNET = 0;
+  GAME_RUNNING = 0;
+  MUSIC_VOLUME = 0.3f;
+  WINNER_TIME = 4800;
+  WIN_TIME = 0;
+  TOTAL_WAITTIME_FORPARTICLE = 50;
+  MAX_WAITTIME_FORPARTICLE = 0.0f;
+  PLAY_WINSOUND = 0;
+  SOUND_EXPLOSION_MAX = 3;
+  SOUND_EXPLOSION_COUNTER = 0;
+  SND_BEEP_LASTPLAYED = 0;
+  RUMBLE = 0;
+  CRC_CHECKSUM = 0;
+  price_next_wave = -1;
+  ENDMASTER.reset();
+  ACTIVE_MENU = MenuPage::None;
+  reset_options();
+}
 
 namespace Shell {
 
@@ -109,8 +154,8 @@ void menu_music() {
   if (SND_MUSIC_ACTIVE != SND_MUSIC_MENU) PlayMusic(SND_MUSIC_MENU, 0.8f);
 }
 
-void handle_escape() {
-  if (!key_hit(KEY_ESCAPE)) return;
+void handle_escape(bool hit) {
+  if (!hit) return;
   if (GAMESTATE < 0) {
     if (ACTIVE_MENU == MenuPage::Main) {
       GAMESTATE = 5;
@@ -245,6 +290,7 @@ bool startup() {
 
   load_shared_media();
   w = Weather::create(0, 0, 0, 0, 0);
+  load_menu_images();
 
   l = Levels::create("data/campaign.txt");
   hide_mouse();
@@ -270,11 +316,16 @@ bool startup() {
 }
 
 void frame() {
+  // Escape is read before the screen is cleared so that a pause can keep the last picture of the game.
+  const bool escape = key_hit(KEY_ESCAPE) != 0;
+  if (escape && GAMESTATE >= 1 && GAMESTATE <= 3) World::keep_paused_scene();
   clear_screen();
   PlayMusic(nullptr, -1);
   if (GAME_RUNNING == 0) set_origin(0, 0);
-  handle_escape();
-  run_state();
+  handle_escape(escape);
+  // A queued message box holds every screen but the running game until it is confirmed.
+  if (message_box_waiting() && (GAMESTATE < 1 || GAMESTATE > 3)) update_message_box();
+  else run_state();
 
   if (show_fps != 0) {
     ++fps_count;
@@ -300,13 +351,20 @@ void frame() {
   if (close_requested()) ENDE = 1;
 }
 
-int run() {
+int run(const std::string& level) {
   if (!startup()) {
     print_line("Pellaron: the screen could not be opened.");
     return 1;
   }
+  if (!level.empty()) start_level(level);
   while (ENDE == 0) frame();
   return 0;
+}
+
+void start_level(const std::string& folder) {
+  STORY = 1;
+  l->select_outside_campaign(folder);
+  World::new_game();
 }
 
 }  // namespace Shell

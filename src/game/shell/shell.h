@@ -1,6 +1,7 @@
 // The program body: start-up, the main loop with its game states, and the program-wide globals it owns.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "files/parser.h"
@@ -34,17 +35,23 @@ extern int SOUND_EXPLOSION_MAX, SOUND_EXPLOSION_COUNTER;  // explosion-sound slo
 extern int SND_BEEP_LASTPLAYED;  // time of the last count-down beep
 extern int RUMBLE;           // screen-shake setting of the wave; set by every wave
 extern int CRC_CHECKSUM;     // checksum of the campaign's data files; set when a campaign loads
-extern int price_next_wave;  // used by the shop
-extern int main_menu_load;   // used by the menu pages
+extern int price_next_wave;  // the price of the shop's action buttons: none (-1), never changed
+class Airplane;
+extern std::shared_ptr<Airplane> ENDMASTER;  // the boss whose bar the HUD shows; set by every wave
 
 // The page the menu shows while GAMESTATE < 0; the menus set it, Escape reads it.
-enum class MenuPage { None, Main, Pause, Start, Other };
+enum class MenuPage { None, Main, Pause, Start, Arcade, Story, Other };
 extern MenuPage ACTIVE_MENU;
 
 // Shared media loaded at start-up and never released.
 extern Image cursor_menu, logo, endmasterHP_img, teamlogo;
 extern Image STDIMG_CROSSHAIR, STDIMG_CROSSHAIR_MENU;
 extern Sound SND_MUSIC_MENU, SND_MUSIC_GAME, SND_WELCOME;
+
+// Every program-wide global above back to its first value (GROUND_Y to the ground row), the options included.
+void reset_program_state();
+// The values the options set (sound, music, hit points, auto-fire, crosshair, particles) back to their start.
+void reset_options();
 
 namespace Shell {
 
@@ -53,8 +60,12 @@ namespace Shell {
 bool startup();
 // One turn of the main loop: clear, music, Escape, the state's handler, frame counter, TIME, flip.
 void frame();
-// startup() and frames until ENDE is set. Returns the program's exit status.
-int run();
+// startup() and frames until ENDE is set; with a level folder named, a game of it starts at once.
+// Returns the program's exit status.
+int run(const std::string& level = "");
+
+// Starts a campaign game of the level folder data/<folder> at once, as the command line asks.
+void start_level(const std::string& folder);
 
 // Draws the team-logo splash with its credit lines (start-up presents it once).
 void draw_splash();

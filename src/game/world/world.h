@@ -5,33 +5,43 @@
 
 namespace World {
 
-// ---- Wave clock, statistics and kill chain. Cleared when a game starts unless a comment says otherwise. ----
-extern int pause_time;           // millisecs() when the game was paused
-extern std::string campaign_folder;  // folder under data/ of the running campaign; also its highscore map name
-extern std::string level_file;   // the campaign's levels.txt, relative to data/
-extern int max_airplanes;        // most enemy airplanes in play at once (0 or less: no limit); set by every wave
-extern int level_count;          // waves in the level file
-extern int intro_time;           // remaining wave-intro time in TIME units; set by every wave
-extern int wave_airplanes;       // airplane entries of the current wave; set by every wave
+// ---- Game lifetime: cleared by reset_game() when a game starts (new game or retry). ----
 extern int game_start_time;      // millisecs() at campaign start, moved forward by every pause
 extern int game_end_time;        // millisecs() when the game was won or lost
 extern int money_earned, rockets_fired, bombs_destroyed, airplanes_destroyed, humans_died;
-extern std::string nickname;     // the player's nick for highscores; set by the options
+extern int unstoppable_count;    // waves whose airplanes all fell in one kill chain
+extern int unstoppable_chances;  // waves loaded with more than 3 airplanes
+extern int crash_hits;
+extern int last_kill_time;       // millisecs() of the last scored kill
+extern int kill_chain;           // kills in the current chain (also cleared by every wave)
+extern int pause_time;           // millisecs() when the game was paused
 extern int highscore_rank;       // rank of the last stored arcade score; -1 none
+
+// ---- Wave lifetime: what a wave sets; reset_wave() gives the keys a wave may omit their defaults. ----
+extern int max_airplanes;        // most enemy airplanes in play at once (0 or less: no limit)
+extern int intro_time;           // remaining wave-intro time in TIME units
+extern int wave_airplanes;       // airplane entries of the current wave
+extern int level_count;          // waves in the level file, read again by every wave
 extern int round_start_time;     // millisecs() when the current wave started
 extern int round_rockets;        // rockets fired in the current wave
 extern float no_rockets_wait;    // time waited without rockets, for the story rocket limits
-extern int unstoppable_count, unstoppable_chances, crash_hits;
+
+// ---- Program lifetime. ----
+extern std::string campaign_folder;  // folder under data/ of the running campaign; also its highscore map name
+extern std::string level_file;   // the campaign's levels.txt, relative to data/
+extern std::string nickname;     // the player's nick for highscores; set by the options
 extern int kill_chain_time;      // ms within which the next kill continues a chain (3000, never changed)
-extern int last_kill_time;       // millisecs() of the last scored kill
-extern int kill_chain;           // kills in the current chain
 extern int blood_count;          // Blood particles alive
+
+// Statistics, kill chain, boss and clocks of a new game (the game clock starts now).
+void reset_game();
+// MAX_AIRPLANES, INTRO_TIME and RUMBLE of a wave that does not name them; the kill chain.
+// (A boss named by a wave replaces the previous one; ENDMASTER is cleared only by a wave without one.)
+void reset_wave();
 
 // ---- Game-state handlers called by the main loop; each draws its own screen. ----
 void update_game();       // 1: a wave in play
 void update_buymenu();    // 2: the shop
-void next_level();
-void finish_level();
 void update_intro();      // 3: wave intro
 void update_outro(int win);  // 4 won, 6 lost
 void update_totalintro(); // 5: title screen
@@ -41,8 +51,43 @@ void update_team();       // 11: credits
 void update_map();        // 12: campaign map
 void update_mainmenu();   // < 0: menus and the paused game
 
+// ---- One frame of a wave, piece by piece (update_game calls them in this order). ----
+void update_bombs();      // bombs and rockets with their hits
+void update_airplanes();  // enemies, then helpers with their catches
+void update_humans();
+void update_particles();
+void update_player();
+void update_gamegui();    // the HUD
+// The scene under the wave intro: weather, humans, particles, infos and the towers, no airplanes.
+void update_gameintro();
+// hh:mm:ss of a time in milliseconds, each field at least two characters (a negative time keeps its signs).
+std::string clock_text(int ms);
+
 // Pausing negates the state; resuming restores it and moves the game clock past the pause.
 void pause_game();
 void end_pause();
+
+// ---- Game flow. ----
+void new_game();          // the game chosen in the menus (or on the command line)
+void retry();             // the running campaign again from its first wave
+void load_level(int nr);  // wave nr of the level file; GAMESTATE 3
+void next_level();        // the shop's way to the next wave
+void finish_level();      // income, then the shop, the win or (a missed money goal) the loss
+int check_story();        // 0 a story limit broken, 1 go on, 2 the money goal reached
+void end_game();
+void switch_to_highscore();
+// The arcade score of the game just finished, from money earned, UNSTOPPABLE waves and losses.
+int arcade_score();
+// Fetches the page of the running level's highscore table from rank `start` as the page on show.
+void load_highscore_page(int start);
+// Whether the highscore page on show holds at least one record.
+bool highscore_has_records();
+// Queues a message box; boxes are shown one after the other, each until confirmed.
+void createMGUIMSG(const std::string& title, const std::string& content);
+
+// Loads a level folder for a new game: 1, or 0 (and an "ERROR" box) when one of its files is missing.
+int load_campaign(const std::string& foldername);
+// A new player and shop, statistics cleared, the clock started, the pause page made active.
+void load_campaignsettings();
 
 }  // namespace World

@@ -31,11 +31,6 @@ std::vector<int> SOUND_EXPLOSION_TIME;
 namespace World {
 
 std::shared_ptr<Info> kill_chain_info;
-std::function<void(float, const std::string&)> loadscreen_hook;
-
-void draw_loadscreen(float percent, const std::string& description) {
-  if (loadscreen_hook) loadscreen_hook(percent, description);
-}
 
 std::shared_ptr<Airplane> createAirplane(const std::string& name, int x, int y, int rotation, int carrier) {
   auto a = Airplane::create(name, x, y, rotation);

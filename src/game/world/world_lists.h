@@ -35,8 +35,7 @@ namespace World {
 
 extern std::shared_ptr<Info> kill_chain_info;  // the message of the current kill chain
 
-// Receiver the loading screen connects when it exists: fraction done and what is loading.
-extern std::function<void(float, const std::string&)> loadscreen_hook;
+// One presented loading frame: the share done (0 to 1) and what is loading.
 void draw_loadscreen(float percent, const std::string& description);
 
 std::shared_ptr<Airplane> createAirplane(const std::string& name, int x, int y, int rotation, int carrier);

@@ -4,6 +4,7 @@
 #include "headless.h"
 #include "campaign/levels.h"
 #include "player/player.h"
+#include "player/shop.h"
 #include "platform.h"
 #include "shell/shell.h"
 #include "shell/sound_text.h"
@@ -180,6 +181,7 @@ TEST_F(ShellTest, DeveloperShopKeysOnlyOffline) {
   settings("FULLSCREEN: OFF\n");
   ASSERT_TRUE(Shell::startup());
   p = std::make_shared<Player>();
+  b = BuyMenu::create();
   GAMESTATE = 2;
   for (int internet : {1, 0}) {
     INTERNET = internet;

@@ -1,0 +1,55 @@
+// Loading a level folder when a game starts, and the per-game state a new game or a retry begins with.
+#include "campaign/levels.h"
+#include "effects/weather.h"
+#include "entities/airplane.h"
+#include "entities/bomb.h"
+#include "files/parser.h"
+#include "player/player.h"
+#include "player/shop.h"
+#include "shell/config.h"
+#include "shell/shell.h"
+#include "world/world.h"
+#include "world/world_lists.h"
+
+namespace World {
+
+int load_campaign(const std::string& foldername) {
+  campaign_folder = foldername;
+  const std::string files[4] = {foldername + "/levels.txt", foldername + "/config.txt",
+                                foldername + "/airplanes.txt", foldername + "/bombs.txt"};
+  CRC_reset();
+  for (const auto& f : files) CRC_addfile("data/" + f);
+  CRC_CHECKSUM = CRC_get();
+  for (const auto& f : files) {
+    if (!Parser::create("data/" + f, 0, ":", "//")) {
+      createMGUIMSG("ERROR", "data/" + f + " does not exist!!!");
+      return 0;
+    }
+  }
+  draw_loadscreen(0.1f, "PARSING CONFIG");
+  level_file = files[0];
+  load_config(files[1]);
+  Airplane::load_presets(files[2]);
+  Bomb::load_presets(files[3]);
+  draw_loadscreen(0.9f, "CREATING PLAYER");
+  draw_loadscreen(1.0f, "PREPARING GAME");
+  load_campaignsettings();
+  w->change_ground("ground.png");
+  print_line(std::to_string(CRC_CHECKSUM));
+  return 1;
+}
+
+void load_campaignsettings() {
+  p = Player::create();
+  b = BuyMenu::create();
+  b->set_disable();
+  reset_game();
+  ACTIVE_MENU = MenuPage::Pause;
+  // The options page sets this from its Auto-fire button; the settings file holds the same choice.
+  const std::string autofire = PARSER_SETTINGS ? PARSER_SETTINGS->get("Autofire", "NORMAL") : "NORMAL";
+  if (autofire == "SLOW") SHOOT_TIMEFACTOR = 1.5f;
+  else if (autofire == "NORMAL") SHOOT_TIMEFACTOR = 0.7f;
+  else if (autofire == "FAST") SHOOT_TIMEFACTOR = 0.3f;
+}
+
+}  // namespace World

@@ -1,0 +1,306 @@
+// The flow of a game: starting it, loading each wave from its section, the wave's end, the shop, win and loss.
+#include <algorithm>
+#include <cstdint>
+
+#include "campaign/levels.h"
+#include "effects/info.h"
+#include "effects/weather.h"
+#include "entities/airplane.h"
+#include "entities/human.h"
+#include "files/numtext.h"
+#include "files/parser.h"
+#include "player/player.h"
+#include "player/shop.h"
+#include "shell/config.h"
+#include "shell/shared_media.h"
+#include "shell/shell.h"
+#include "shell/sound_text.h"
+#include "ui/options.h"
+#include "world/world.h"
+#include "world/world_lists.h"
+
+namespace World {
+
+namespace {
+
+// A wave names at most this many airplanes and as many helpers: a mangled file cannot fill memory.
+constexpr int MAX_WAVE_ENTRIES = 1000;
+// Intro lengths beyond an hour of frames are cut, so the count-down can never wrap.
+constexpr int MAX_INTRO_TIME = 216000;
+
+// The texts between the commas of a value: field 0 before the first comma, and so on.
+std::string field(const std::string& v, int n) {
+  std::size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto c = v.find(',', start);
+    if (c == std::string::npos) return "";
+    start = c + 1;
+  }
+  const auto end = v.find(',', start);
+  return v.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The text after the n-th comma to the end of the value; the whole value when it has fewer commas.
+std::string after_comma(const std::string& v, int n) {
+  std::size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto c = v.find(',', start);
+    if (c == std::string::npos) return v;
+    start = c + 1;
+  }
+  return v.substr(start);
+}
+
+struct Placement {
+  std::string name;
+  int x, y, rotation;
+};
+
+Placement placement(const std::string& v) {
+  return {field(v, 0), text_to_int(field(v, 1)), text_to_int(field(v, 2)), text_to_int(field(v, 3))};
+}
+
+void apply_weather(const Parser& sec) {
+  const std::string weather = sec.get("WEATHER", "");
+  const std::string background = sec.get("CHANGE_BACKGROUND", "");
+  if (!weather.empty()) {
+    // The last two numbers run to the end of the value; a missing comma makes them read from its start.
+    change_weather(text_to_float(field(weather, 0)), text_to_float(field(weather, 1)),
+                   text_to_float(field(weather, 2)), text_to_float(field(weather, 3)),
+                   text_to_float(after_comma(weather, 4)), background, text_to_float(after_comma(weather, 5)));
+  }
+  const std::string ground = sec.get("CHANGE_GROUND", "");
+  if (!ground.empty()) w->change_ground(ground);
+  if (!background.empty()) w->change_background(background);
+}
+
+void apply_intro(const Parser& sec) {
+  const std::string text = sec.get("INTRO_TEXT", "");
+  const std::string image = sec.get("INTRO_IMAGE", "");
+  const std::string sound = sec.get("INTRO_SOUND", "");
+  if (!text.empty())
+    Info::createText(text, 512, 200, intro_time, 1, sound, 0, 800.0f / TextWidth2(text), 100.0f / TextHeight2(text),
+                     255, 255, 255);
+  if (!image.empty()) {
+    // Loaded here only to know its size; the info loads its own copy.
+    const Image img = load_image("gfx/" + image);
+    if (img && image_width(img) > 0 && image_height(img) > 0)
+      Info::CreateImage(image, 512, 500, intro_time, 1, text.empty() ? sound : "", 0, 400.0f / image_width(img),
+                        400.0f / image_height(img), 255, 255, 255);
+  }
+}
+
+// Settings a wave may change that stay in force for the waves after it.
+void apply_lasting_settings(const Parser& sec) {
+  BUTTON_HUMAN_DISABLED = sec.getint("BUTTON_HUMAN_DISABLED", BUTTON_HUMAN_DISABLED);
+  BUTTON_HUMAN_HP_DISABLED = sec.getint("BUTTON_HUMAN_HP_DISABLED", BUTTON_HUMAN_HP_DISABLED);
+  BUTTON_HUMAN_MONEY_DISABLED = sec.getint("BUTTON_HUMAN_MONEY_DISABLED", BUTTON_HUMAN_MONEY_DISABLED);
+  BUTTON_ROCKET_DISABLED = sec.getint("BUTTON_ROCKET_DISABLED", BUTTON_ROCKET_DISABLED);
+  BUTTON_ROCKET_SPEED_DISABLED = sec.getint("BUTTON_ROCKET_SPEED_DISABLED", BUTTON_ROCKET_SPEED_DISABLED);
+  BUTTON_ROCKET_POWER_DISABLED = sec.getint("BUTTON_ROCKET_POWER_DISABLED", BUTTON_ROCKET_POWER_DISABLED);
+  BUTTON_AIMTIME_DISABLED = sec.getint("BUTTON_AIMTIME_DISABLED", BUTTON_AIMTIME_DISABLED);
+  STORY_MAX_TIME = sec.getint("STORY_MAX_TIME", STORY_MAX_TIME);
+  STORY_MAX_ROUNDTIME = sec.getint("STORY_MAX_ROUNDTIME", STORY_MAX_ROUNDTIME);
+  STORY_MAX_ROCKETS = sec.getint("STORY_MAX_ROCKETS", STORY_MAX_ROCKETS);
+  STORY_MAX_ROUNDROCKETS = sec.getint("STORY_MAX_ROUNDROCKETS", STORY_MAX_ROUNDROCKETS);
+  STORY_MAX_HUMAN = sec.getint("STORY_MAX_HUMAN", STORY_MAX_HUMAN);
+  STORY_MIN_MONEY = sec.getint("STORY_MIN_MONEY", STORY_MIN_MONEY);
+
+  const std::string win = sec.get("SND_WIN", "");
+  if (!win.empty()) SND_WIN = load_sound(win, 0);
+  if (sec.getfloat("MUSIC_VOLUME", -1) >= 0) MUSIC_VOLUME = sec.getfloat("MUSIC_VOLUME", 0.3f);
+  const std::string music = sec.get("CHANGE_MUSIC", "");
+  if (!music.empty()) SND_MUSIC_GAME = load_sound(music, 0);
+}
+
+void apply_section(Parser& sec) {
+  const int boss = sec.getint("ENDMASTER", -1);
+  if (boss < 0) ENDMASTER.reset();
+  max_airplanes = sec.getint("MAX_AIRPLANES", 0);
+  apply_weather(sec);
+
+  int k = 0;
+  for (; k < MAX_WAVE_ENTRIES; ++k) {
+    const std::string v = sec.get("AIRPLANE_" + std::to_string(k), "");
+    if (v.empty()) break;
+    const Placement at = placement(v);
+    auto a = createAirplane(at.name, at.x, at.y, at.rotation, 0);
+    if (k == boss) ENDMASTER = a;
+  }
+  wave_airplanes = k;
+  for (int j = 0; j < MAX_WAVE_ENTRIES; ++j) {
+    const std::string v = sec.get("HELPER_" + std::to_string(j), "");
+    if (v.empty()) break;
+    const Placement at = placement(v);
+    createHelper(at.name, at.x, at.y, at.rotation);
+  }
+
+  intro_time = std::clamp(sec.getint("INTRO_TIME", 0), -1, MAX_INTRO_TIME);
+  apply_intro(sec);
+  apply_lasting_settings(sec);
+  if (b) b->set_disable();
+  RUMBLE = sec.getint("RUMBLE", 2);
+}
+
+// Saturating, as the wave's income may come from absurd level values.
+int add_saturating(int a, double b) {
+  return static_cast<int>(std::clamp<double>(static_cast<double>(a) + b, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void new_game() {
+  int ok = 0;
+  if (STORY != 0) {
+    if (!l->act_level || l->act_level->min_level > l->finished_levels) return;
+    draw_loadscreen(0.05f, "LOADING WEATHER");
+    change_weather(0, 0, 0, 0, 0, "desert.jpg", 0);
+    ok = load_campaign(l->act_level->name);
+    INTERNET = 0;
+  } else {
+    // Online play arrives with the highscore service; until then every Time Attack game is local.
+    INTERNET = 0;
+    draw_loadscreen(0.05f, "LOADING WEATHER");
+    change_weather(0, 0, 0, 0, 0, "desert.jpg", 0);
+    ok = load_campaign(l->arcade_choice);
+  }
+  if (ok == 1) {
+    load_level(START_LEVEL);
+    GAME_RUNNING = 1;
+  }
+  save_settings();
+}
+
+void retry() {
+  load_campaignsettings();
+  load_level(START_LEVEL);
+  GAME_RUNNING = 1;
+}
+
+void load_level(int nr) {
+  p->level = nr;
+  GAMESTATE = 3;
+  for (auto h : HUMANLIST) h->hp = std::min(h->hp + HUMAN_HPREFRESH * p->human_hp, p->human_hp);
+  reset_wave();
+  INFOLIST.clear();
+  AIRPLANEWAITLIST.clear();
+  ENEMYBOMBLIST.clear();
+  AIRPLANELIST.clear();
+  PLAYERBOMBLIST.clear();
+  PARTICLELIST.clear();
+
+  ParserPtr file = Parser::create("data/" + level_file, 0, ":", "//");
+  if (!file) file = Parser::empty();
+  level_count = static_cast<int>(file->areas.size());
+  if (nr >= 0 && nr < level_count) {
+    file->set_content(file->areas[nr], nr);
+    apply_section(*file);
+  } else {
+    ENDMASTER.reset();
+  }
+
+  if (!AIRPLANELIST.is_empty()) {
+    MAX_WAITTIME_FORPARTICLE = static_cast<float>(TOTAL_WAITTIME_FORPARTICLE);
+    PLAY_WINSOUND = 1;
+  } else {
+    MAX_WAITTIME_FORPARTICLE = -1;
+    PLAY_WINSOUND = 0;
+  }
+  count_blood();
+  kill_chain = 0;
+  if (wave_airplanes > 3) unstoppable_chances += 1;
+}
+
+void next_level() { load_level(p->level + 1); }
+
+int check_story() {
+  const int now = millisecs();
+  if (STORY_MAX_TIME >= 0 && now - game_start_time > STORY_MAX_TIME) return 0;
+  if (STORY_MAX_ROUNDTIME >= 0 && now - round_start_time > STORY_MAX_ROUNDTIME) return 0;
+  if (STORY_MAX_ROCKETS >= 0 && rockets_fired >= STORY_MAX_ROCKETS && PLAYERBOMBLIST.is_empty()) {
+    no_rockets_wait += TIME;
+    if (no_rockets_wait > 300) return 0;
+  }
+  if (STORY_MAX_ROUNDROCKETS >= 0 && round_rockets >= STORY_MAX_ROUNDROCKETS && PLAYERBOMBLIST.is_empty()) {
+    no_rockets_wait += TIME;
+    if (no_rockets_wait > 100) return 0;
+  }
+  if (STORY_MAX_HUMAN >= 0 && humans_died > STORY_MAX_HUMAN) return 0;
+  if (STORY_MIN_MONEY >= 0 && p->money >= STORY_MIN_MONEY) return 2;
+  return 1;
+}
+
+int arcade_score() {
+  double s = money_earned / 10.0;
+  if (unstoppable_chances > 0) {
+    s *= static_cast<double>(unstoppable_count) / unstoppable_chances * 3 + 1;
+    if (unstoppable_count == unstoppable_chances) s *= 2;
+  }
+  s /= humans_died / 3.0 + 1;
+  return trunc_int(s);
+}
+
+void finish_level() {
+  const double income = static_cast<double>(HUMANLIST.count()) * p->human_money;
+  money_earned = add_saturating(money_earned, income);
+  p->money = add_saturating(p->money, income);
+  BuyScript::autobuy_used = 0;
+  if (b) b->button_auto->is_disabled = 0;
+  flush_keys();
+  if (p->level + 1 < level_count) {
+    GAMESTATE = 2;
+  } else {
+    game_end_time = millisecs();
+    GAMESTATE = 4;
+    end_game();
+    ACTIVE_MENU = MenuPage::Main;
+    STDIMG_CROSSHAIR = load_image("gfx/crosshair.png");
+    PlaySound2(SND_WINNER, 1.0f, 0, 0);
+    WIN_TIME = millisecs();
+    if (STORY != 0) {
+      if (STORY_MIN_MONEY >= 0 && p->money <= STORY_MIN_MONEY) {
+        GAMESTATE = 6;
+        PlaySound2(SND_LAUGH, 1.0f, 0, 0);
+        flush_keys();
+        return;
+      }
+      if (l->act_level && l->act_level->min_level == l->finished_levels)
+        l->set_playerlevel(l->finished_levels + 1, 1);
+    } else {
+      // The score goes to the highscore table once the tables exist; the page shown starts around it.
+      const int score = arcade_score();
+      (void)score;
+      highscore_rank = -1;
+      load_highscore_page(highscore_rank < 10 ? 1 : highscore_rank - 5);
+    }
+  }
+  flush_keys();
+}
+
+void end_game() { GAME_RUNNING = 0; }
+
+void update_buymenu() {
+  // The sky first: the humans keep walking in front of it, not hidden behind it.
+  update_weather(0);
+  update_humans();
+  const std::string text = clock_text(millisecs() - game_start_time);
+  set_scale(2.5f, 2.5f);
+  set_color(255, 255, 255);
+  set_alpha(1);
+  set_rotation(0);
+  DrawText3(text, trunc_int(graphics_width() - text_width(text) * 2.5f - 20), 10);
+  b->update();
+  set_color(255, 255, 255);
+  set_alpha(1);
+  set_rotation(0);
+  set_scale(0.5f, 0.5f);
+  set_blend(BLEND_ALPHA);
+  draw_image(cursor_menu, static_cast<float>(mouse_x()), static_cast<float>(mouse_y()));
+}
+
+void switch_to_highscore() {
+  GAMESTATE = 10;
+  load_highscore_page(1);
+}
+
+}  // namespace World
