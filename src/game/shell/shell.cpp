@@ -323,8 +323,8 @@ void frame() {
   PlayMusic(nullptr, -1);
   if (GAME_RUNNING == 0) set_origin(0, 0);
   handle_escape(escape);
-  // A queued message box holds every screen but the running game until it is confirmed.
-  if (message_box_waiting() && (GAMESTATE < 1 || GAMESTATE > 3)) update_message_box();
+  // Queued message boxes wait for the menus or the map and hold them until confirmed.
+  if (message_box_waiting() && (GAMESTATE < 0 || GAMESTATE == 12)) update_message_box();
   else run_state();
 
   if (show_fps != 0) {
