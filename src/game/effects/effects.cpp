@@ -48,14 +48,15 @@ int Explosion::update() {
     auto in_reach = [&](float tx, float ty) {
       return std::fabs(static_cast<double>(tx) - x) < rx && std::fabs(static_cast<double>(ty) - y) < ry;
     };
-    // The blast hurts what was there when it went off: bomblets a burst cluster bomb releases during
-    // this pass are not caught by it, and anything already finished off in the pass is left alone.
-    for (const auto& b : ENEMYBOMBLIST.to_array())
-      if (in_reach(b->x, b->y) && b->immun.lock().get() != this && ENEMYBOMBLIST.contains(b)) b->hit(power);
-    for (const auto& a : AIRPLANELIST.to_array())
-      if (in_reach(a->x, a->y) && AIRPLANELIST.contains(a)) a->hit(power);
-    for (const auto& h : HUMANLIST.to_array())
-      if (in_reach(h->x, h->y) && HUMANLIST.contains(h)) h->hit(power, 0);
+    // The live lists are walked: bomblets a burst cluster bomb releases during this pass are caught
+    // by the blast too when in reach (unless it is their parent's own), and whatever is finished off
+    // in the pass drops out of the walk.
+    for (const auto& b : ENEMYBOMBLIST)
+      if (in_reach(b->x, b->y) && b->immun.lock().get() != this) b->hit(power);
+    for (const auto& a : AIRPLANELIST)
+      if (in_reach(a->x, a->y)) a->hit(power);
+    for (const auto& h : HUMANLIST)
+      if (in_reach(h->x, h->y)) h->hit(power, 0);
   }
   draw();
   return 1;

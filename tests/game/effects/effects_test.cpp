@@ -167,15 +167,32 @@ TEST_F(EffectsTest, BombIsSparedOnlyByTheExplosionItIsImmuneTo) {
   EXPECT_EQ(b->hp, 995);
 }
 
-TEST_F(EffectsTest, BombletsReleasedDuringTheBlastAreNotCaughtByIt) {
-  bombs(BOMBS);
-  auto burst = World::createEnemyBomb("BURST", 500, 300, 90, nullptr);
+TEST_F(EffectsTest, BombletsReleasedDuringTheBlastAreCaughtByItButNotByTheirParentsBlast) {
+  bombs(std::string(BOMBS) +
+        "[BLASTING]\nHP: 1\nEXPLOSION_TYP: 1\nEXPLOSION_POWER: 7\nEXPLOSION_RANGE: 20\nEXPLOSION_LIFETIME: 50\n"
+        "EXPLOSION_BOMB: B\nEXPLOSION_BOMBCOUNT: 4\n");
+  auto burst = World::createEnemyBomb("BLASTING", 500, 300, 90, nullptr);
+  auto bystander = World::createEnemyBomb("B", 700, 300, 90, nullptr);
   auto e = World::createExplosion(0, 500, 300, 50, 20, 5, 1, 0);  // reaches far beyond the bomblets' spread
   headless_advance(150);
   e->update();
   EXPECT_FALSE(ENEMYBOMBLIST.contains(burst));
-  ASSERT_EQ(ENEMYBOMBLIST.count(), 4u);
-  for (const auto& let : ENEMYBOMBLIST) EXPECT_EQ(let->hp, 1000);
+  ASSERT_EQ(ENEMYBOMBLIST.count(), 5u);
+  std::shared_ptr<Explosion> parents;
+  for (const auto& q : PARTICLELIST)
+    if (auto x = std::dynamic_pointer_cast<Explosion>(q); x && x != e) parents = x;
+  ASSERT_TRUE(parents);
+  for (const auto& let : ENEMYBOMBLIST) {
+    if (let == bystander) continue;
+    EXPECT_EQ(let->immun.lock(), parents);
+    EXPECT_EQ(let->hp, 995);
+  }
+  EXPECT_EQ(bystander->hp, 995);
+
+  // The parent's own blast, as wide, passes over its bomblets and hurts only the bystander.
+  headless_advance(150);
+  parents->update();
+  for (const auto& let : ENEMYBOMBLIST) EXPECT_EQ(let->hp, let == bystander ? 988 : 995);
 }
 
 TEST_F(EffectsTest, CloudDosesEachHumanOnceAndAnotherCloudDosesAgain) {
