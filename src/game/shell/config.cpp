@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "effects/effects.h"
+#include "entities/entity.h"
 #include "entities/human.h"
 #include "files/parser.h"
 #include "shell/shared_media.h"
@@ -55,8 +56,9 @@ void load_config(const std::string& filename) {
   STORY_NAME = P.get("STORY_NAME", "Level");
   STORY_DESCRIPTION = P.get("STORY_DESCRIPTION", "No description available");
   STORY_DIFFICULTY = P.get("STORY_DIFFICULTY", "NOT SPECIFIED");
-  STORY_MAX_TIME = P.getint("STORY_MAX_TIME", -1) * 1000;
-  STORY_MAX_ROUNDTIME = P.getint("STORY_MAX_ROUNDTIME", -1) * 1000;
+  // Seconds to milliseconds, saturating: a limit of 25 days or more would not fit.
+  STORY_MAX_TIME = trunc_int(P.getint("STORY_MAX_TIME", -1) * 1000.0);
+  STORY_MAX_ROUNDTIME = trunc_int(P.getint("STORY_MAX_ROUNDTIME", -1) * 1000.0);
   STORY_MAX_ROCKETS = P.getint("STORY_MAX_ROCKETS", -1);
   STORY_MAX_ROUNDROCKETS = P.getint("STORY_MAX_ROUNDROCKETS", -1);
   STORY_MAX_HUMAN = P.getint("STORY_MAX_HUMAN", -1);

@@ -1,4 +1,6 @@
 // Loading a campaign's config.txt: defaults, units, the crosshair fallback and the data checksum.
+#include <climits>
+
 #include "game/world_fixture.h"
 
 class ConfigTest : public WorldTest {};
@@ -48,6 +50,27 @@ TEST_F(ConfigTest, StoryTimesAreSecondsAndASecondLoadLeavesNoTrace) {
   EXPECT_FLOAT_EQ(MONEY_FACTOR, 1.0f);
   EXPECT_EQ(UNSTOPPABLE_BONUS, 0);
   EXPECT_EQ(COLOR_HPBAR_GREEN, 0);
+}
+
+TEST_F(ConfigTest, StoryTimesTooLongForMillisecondsSaturate) {
+  struct Case {
+    const char* seconds;
+    int ms;
+  };
+  const Case cases[] = {{"2147483", 2147483000},
+                        {"2147484", INT_MAX},
+                        {"2147483647", INT_MAX},
+                        {"99999999999", INT_MAX},
+                        {"-2147483", -2147483000},
+                        {"-2147484", INT_MIN},
+                        {"-99999999999", INT_MIN}};
+  for (const auto& c : cases) {
+    write_file("data/c/config.txt",
+               std::string("STORY_MAX_TIME: ") + c.seconds + "\nSTORY_MAX_ROUNDTIME: " + c.seconds + "\n");
+    load_config("c/config.txt");
+    EXPECT_EQ(STORY_MAX_TIME, c.ms) << c.seconds;
+    EXPECT_EQ(STORY_MAX_ROUNDTIME, c.ms) << c.seconds;
+  }
 }
 
 TEST_F(ConfigTest, CrosshairThatDoesNotLoadKeepsTheOneInUse) {
