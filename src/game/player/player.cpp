@@ -136,10 +136,10 @@ void Player::get_input() {
     }
   }
   const int now = millisecs();
-  if (aimed_target != before) time_aimed = static_cast<float>(now);
+  if (aimed_target != before) time_aimed = now;
   if (!found) {
     aimed_target.reset();
-    time_aimed = static_cast<float>(now);
+    time_aimed = now;
   }
 
   if (mouse_hit(1) || key_hit(KEY_LEFT)) shoot(0, 1);
@@ -147,6 +147,8 @@ void Player::get_input() {
   if (mouse_hit(2) || key_hit(KEY_RIGHT)) shoot(1, 1);
   else if (mouse_down(2) || key_down(KEY_RIGHT)) shoot(1, 0);
 }
+
+float Player::aimed_for(int now) const { return static_cast<float>(static_cast<int64_t>(now) - time_aimed); }
 
 void Player::pay(int amount, int nosound) {
   money = clamp_int(static_cast<int64_t>(money) - amount);
@@ -245,7 +247,7 @@ void Player::shoot(int i, int force) {
 
   tower[i][2] = cannon_angle(tower[i][0], tower[i][1]);
   std::shared_ptr<Entity> target;
-  if (static_cast<float>(now) - time_aimed >= time_to_aim) target = aimed_target;
+  if (aimed_for(now) >= time_to_aim) target = aimed_target;
 
   auto r = World::createPlayerBomb("BOMB_PLAYER", tower[i][0], tower[i][1], tower[i][2], target);
   if (r) {
@@ -292,7 +294,7 @@ void Player::draw_cannon() {
 void Player::draw_crosshair() {
   const int now = millisecs();
   const float mx = static_cast<float>(mouse_x()), my = static_cast<float>(mouse_y());
-  const float waited = static_cast<float>(now) - time_aimed;
+  const float waited = aimed_for(now);
   // A lock time of zero or less counts as locked at once.
   const float a = time_to_aim > 0 ? waited / time_to_aim : 1.0f;
   const bool chain = chain_running(now);

@@ -34,7 +34,7 @@ class Player {
   int money = 0;
   int max_rockets = 0;             // rockets that may be in flight at once
   float time_to_aim = 500;         // ms the aim must rest on one target to lock on
-  float time_aimed = 0;            // when the current target came under the aim
+  int time_aimed = 0;              // millisecs() when the current target came under the aim
   std::shared_ptr<Entity> aimed_target;  // airplane or enemy bomb under the aim, or none
   float human_hp = 0;              // hit points of every new human
   float human_money = 0;           // what each living human pays at the end of a wave
@@ -73,6 +73,9 @@ class Player {
   void draw_crosshair();
 
  private:
+  // Milliseconds the aim has rested on its target at `now`: taken in whole milliseconds before it
+  // becomes a float, so that a clock of many hours keeps every one of them.
+  float aimed_for(int now) const;
   // Pays and applies `effect` when `ok`, else refuses with the no-money sound.
   template <class F>
   void buy(int price, bool ok, int nosound, F effect);

@@ -340,7 +340,7 @@ TEST_F(PlayerTest, AirplanesWinOverBombsAndStealthHides) {
   bomb->die(0);
   p->update();
   EXPECT_EQ(p->aimed_target, nullptr);
-  EXPECT_FLOAT_EQ(p->time_aimed, static_cast<float>(millisecs()));
+  EXPECT_EQ(p->time_aimed, millisecs());
   // Helpers are never targets.
   auto helper = World::createHelper("P", 500, 300, 0);
   helper->draw_scale_x = helper->draw_scale_y = 1;
@@ -383,6 +383,21 @@ TEST_F(PlayerTest, LockNeedsTheAimToRestOnOneTarget) {
   p->shoot(1, 1);
   EXPECT_EQ(rocket(3)->is_super, 1);
   EXPECT_EQ(rocket(3)->tp, 200);  // 50 x 2 x 1000 / 500
+}
+
+TEST_F(PlayerTest, LockTimeStaysExactAfterTwentyHoursOfPlay) {
+  // Past 2^24 ms a float clock steps by whole milliseconds and more (by 8 here), which would lock early.
+  headless_set_time(20 * 3600 * 1000 + 3);
+  plane(500, 300);
+  frame(20);
+  frame(999);
+  p->shoot(0, 1);
+  ASSERT_EQ(p->getPlayerBombs(), 1);
+  EXPECT_EQ(rocket(0)->is_super, 0);
+  frame(1);
+  p->shoot(0, 1);
+  ASSERT_EQ(p->getPlayerBombs(), 2);
+  EXPECT_EQ(rocket(1)->is_super, 1);
 }
 
 TEST_F(PlayerTest, BadNumbersNeitherCrashNorFireEndlessly) {
