@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "shell/config.h"
+#include "entities/enemy.h"
 #include "entities/ki.h"
 #include "files/parser.h"
 #include "player/player.h"
@@ -42,9 +43,7 @@ int shared_image_index(std::vector<Image>& images, std::vector<ImageName>& names
   return index;
 }
 
-Image Airplane::image() const {
-  return imageIndex >= 0 && imageIndex < static_cast<int>(images.size()) ? images[imageIndex] : Image();
-}
+Image Airplane::image() const { return type_image(images, imageIndex); }
 
 void Airplane::load_presets(const std::string& filename) {
   images.clear();
@@ -203,15 +202,8 @@ void Airplane::die(int explo) {
   const int silent = last_scream ? 1 : 0;
   const int rumble = RUMBLE != 0 ? 1 : 0;
   const int ix = trunc_int(x), iy = trunc_int(y);
-  if (explo != 0) {
-    switch (explosion_typ) {
-      case 1: World::createExplosion(0, ix, iy, explosion_lifetime, explosion_range, explosion_power, silent, rumble); break;
-      case 2: World::createCloud(0, ix, iy, explosion_lifetime, explosion_range, explosion_power, silent); break;
-      case 3: World::createExplosion(1, ix, iy, explosion_lifetime, explosion_range, explosion_power, silent, rumble); break;
-      case 4: World::createCloud(1, ix, iy, explosion_lifetime, explosion_range, explosion_power, silent); break;
-      default: break;
-    }
-  }
+  if (explo != 0)
+    death_effect(explosion_typ, ix, iy, explosion_lifetime, explosion_range, explosion_power, silent, rumble);
   // More debris than the particle budget holds would only replace itself.
   const int count = std::min(trunc_int(PARTICLES_AIRPLANEDIE * size), std::max(MAX_PARTICLES, 0));
   const float psize = is_bloody != 0 ? 1.5f : 0.3f;
@@ -286,10 +278,7 @@ void Airplane::draw() {
     set_alpha(stealth);
   }
   set_rotation(static_cast<float>(draw_rotation));
-  schwabbel_time = static_cast<float>(millisecs() - schwabbel_start);
-  float abweichung = schwabbel_T > 0 ? (1 - schwabbel_time / schwabbel_T) * 0.5f : 0.0f;
-  if (abweichung < 0) abweichung = 0;
-  const float f = static_cast<float>(1 - deg_sin(schwabbel_time) * abweichung);
+  const float f = schwabbel_factor(schwabbel_start, schwabbel_T, schwabbel_time);
   set_scale(draw_scale_x * f, draw_scale_y * f);
   draw_image(image(), x, y, 0);
   if (stealth <= 0.2f) return;

@@ -6,6 +6,7 @@
 
 #include "shell/config.h"
 #include "effects/effects.h"
+#include "entities/enemy.h"
 #include "files/parser.h"
 #include "player/player.h"
 #include "shell/shared_media.h"
@@ -23,9 +24,7 @@ constexpr int MAX_CLUSTER = 100;
 
 }  // namespace
 
-Image Bomb::image() const {
-  return imageIndex >= 0 && imageIndex < static_cast<int>(images.size()) ? images[imageIndex] : Image();
-}
+Image Bomb::image() const { return type_image(images, imageIndex); }
 
 void Bomb::load_presets(const std::string& filename) {
   presets.clear();
@@ -157,10 +156,7 @@ void Bomb::draw() {
   set_alpha(1);
   set_color(255, 255, 255);
   set_blend(BLEND_ALPHA);
-  schwabbel_time = static_cast<float>(millisecs() - schwabbel_start);
-  float abweichung = schwabbel_T > 0 ? (1 - schwabbel_time / schwabbel_T) * 0.5f : 0.0f;
-  if (abweichung < 0) abweichung = 0;
-  const float f = static_cast<float>(1 - deg_sin(schwabbel_time) * abweichung);
+  const float f = schwabbel_factor(schwabbel_start, schwabbel_T, schwabbel_time);
   set_scale(scale_x * f, scale_y * f);
   draw_image(image(), x, y, 0);
   if (is_super != 0) {
@@ -197,13 +193,7 @@ void Bomb::die(int explo) {
   const int ix = trunc_int(x), iy = trunc_int(y);
   std::shared_ptr<Explosion> E;
   if (explo != 0) {
-    switch (explosion_typ) {
-      case 1: E = World::createExplosion(0, ix, iy, explosion_lifetime, explosion_range, explosion_power, 0, rumble); break;
-      case 2: World::createCloud(0, ix, iy, explosion_lifetime, explosion_range, explosion_power, 0); break;
-      case 3: E = World::createExplosion(1, ix, iy, explosion_lifetime, explosion_range, explosion_power, 0, rumble); break;
-      case 4: World::createCloud(1, ix, iy, explosion_lifetime, explosion_range, explosion_power, 0); break;
-      default: break;
-    }
+    E = death_effect(explosion_typ, ix, iy, explosion_lifetime, explosion_range, explosion_power, 0, rumble);
     if (is_super != 0) {
       for (int i = 0; i < 10; ++i) {
         const int sx = trunc_int(x + rand_int(-10, 10));

@@ -66,9 +66,9 @@ class KIBomberRandom : public KITimed {
   static std::unique_ptr<KIBomberRandom> create(int a, int b, int c);
 };
 
-class KIHeliSimple : public KITimed {
+// Flies and fires exactly like KIBomberRandom; a class of its own for the "KI" value that names it.
+class KIHeliSimple : public KIBomberRandom {
  public:
-  void update(Airplane& e) override;
   static std::unique_ptr<KIHeliSimple> create(int a, int b, int c);
 };
 

@@ -111,11 +111,6 @@ void KIBomberRandom::update(Airplane& e) {
 
 std::unique_ptr<KIHeliSimple> KIHeliSimple::create(int a, int b, int c) { return timed<KIHeliSimple>(a, b, c); }
 
-void KIHeliSimple::update(Airplane& e) {
-  if (timer() && in_window(e) && !e.shoot(0, 90, nullptr)) return;
-  meander3(e, start_y, ende_y);
-}
-
 std::unique_ptr<KIHeliApache> KIHeliApache::create(int a, int b, int c) { return timed<KIHeliApache>(a, b, c); }
 
 void KIHeliApache::update(Airplane& e) {
