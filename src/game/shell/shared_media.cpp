@@ -28,15 +28,12 @@ void load_shared_media() {
   color_text = {255, 255, 255};
   color_textmarked = {0, 255, 0};
 
-  auto_mid_handle(true);
-  set_mask_color(255, 0, 255);
-
-  // Gas clouds glow over black; fire and particles use magenta.
+  // Gas clouds glow over black; fire and particles use magenta. Automatic mid-handling, on since the
+  // weather's pictures, centres all of them.
   set_mask_color(0, 0, 0);
   IMG_CLOUD[0] = load_anim_image("gfx/cloud.png", 96, 96, 0, 4, IMAGE_DEFAULT);
   set_mask_color(255, 0, 255);
   IMG_CLOUD[1] = load_anim_image("gfx/fire.png", 29, 67, 0, 5, IMAGE_DEFAULT);
-  mid_handle_image(IMG_CLOUD[1]);
   IMG_PARTICLE = load_anim_image("gfx/particle.png", 32, 32, 0, 16, IMAGE_DEFAULT);
 
   SND_LAUGH = load_sound("sfx/laugh.ogg", 0);
