@@ -36,35 +36,38 @@ void glyph_path(cairo_t* cr, int n) {
   cairo_restore(cr);
 }
 
-void all_glyphs(cairo_t* cr) {
-  for (int n = 33; n < 127; ++n) glyph_path(cr, n);
-}
-
 }  // namespace
 
 Canvas make_kewlfont() {
   Canvas c(16 * kCell, 8 * kCell);
   cairo_t* cr = c.cr();
-  soft_shadow(
-      c,
-      [](cairo_t* k) {
-        all_glyphs(k);
-        cairo_set_line_width(k, 3.0);
-        cairo_fill_preserve(k);
-        cairo_stroke(k);
-      },
-      1.5, 2.5, 2, hex(0x000000), 0.6);
-  all_glyphs(cr);
-  outline(cr, 3.2, pal::ink);
   for (int n = 33; n < 127; ++n) {
-    const double top = (n / 16) * kCell;
+    // Each glyph stays inside its own cell: the game cuts the picture into cells, and a descender's
+    // outline or shadow reaching into the cell below would show as a stray mark above that letter.
+    const double left = (n % 16) * kCell, top = (n / 16) * kCell;
+    cairo_save(cr);
+    cairo_rectangle(cr, left, top, kCell, kCell);
+    cairo_clip(cr);
+    soft_shadow(
+        c,
+        [n](cairo_t* k) {
+          glyph_path(k, n);
+          cairo_set_line_width(k, 3.0);
+          cairo_fill_preserve(k);
+          cairo_stroke(k);
+        },
+        1.5, 2.5, 2, hex(0x000000), 0.6);
+    cairo_new_path(cr);
+    glyph_path(cr, n);
+    outline(cr, 3.2, pal::ink);
     cairo_new_path(cr);
     glyph_path(cr, n);
     // Near-white chrome: the game tints the font by multiplying, so the fill must stay light.
     fill_linear(cr, 0, top + 12, 0, top + 52,
                 {{0.0, hex(0xffffff)}, {0.46, hex(0xf1f4fb)}, {0.54, hex(0xcfd7e8)}, {1.0, hex(0xf4f7fc)}});
+    cairo_new_path(cr);
+    cairo_restore(cr);
   }
-  cairo_new_path(cr);
   return c;
 }
 
