@@ -21,6 +21,7 @@ namespace {
 
 // Most bombs one death may release: a slip in "EXPLOSION_BOMBCOUNT" must not freeze the game.
 constexpr int MAX_CLUSTER = 100;
+constexpr int MAX_RELEASED_AT_ONCE = 2000;
 
 }  // namespace
 
@@ -204,7 +205,12 @@ void Bomb::die(int explo) {
       }
     }
   }
-  const int clusters = std::min(explosion_bombcount, MAX_CLUSTER);
+  // Blasts also burst the bomblets released while they act, so a cluster type that releases itself would
+  // multiply within one frame: at most MAX_RELEASED_AT_ONCE bomblets are released per clock reading.
+  static int release_clock = 0, released = 0;
+  if (millisecs() != release_clock) release_clock = millisecs(), released = 0;
+  const int clusters = std::min({explosion_bombcount, MAX_CLUSTER, MAX_RELEASED_AT_ONCE - released});
+  released += std::max(clusters, 0);
   for (int i = 0; i < clusters; ++i) {
     const int cx = trunc_int(x + rand_int(-100, 100));
     const int cy = trunc_int(y - rand_int(1, 20));

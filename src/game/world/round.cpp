@@ -1,5 +1,6 @@
 // One frame of a wave: everything updated and drawn in a fixed order, the hits of the round, the HUD and the wave's end.
 #include <algorithm>
+#include <cstdint>
 
 #include "effects/effects.h"
 #include "effects/info.h"
@@ -168,7 +169,8 @@ void update_gamegui() {
   if (story && STORY_MAX_ROCKETS >= 0) {
     set_scale(2.5f, 2.5f);
     set_color(255, 255, 255);
-    DrawText3(std::to_string(STORY_MAX_ROCKETS - rockets_fired), 10 + 13 * (p->max_rockets - 1), 15);
+    DrawText3(std::to_string(static_cast<int64_t>(STORY_MAX_ROCKETS) - rockets_fired),
+              trunc_int(10 + 13.0 * (p->max_rockets - 1.0)), 15);
   }
 
   float size_x = story ? 2.5f : 4.0f, size_y = size_x;

@@ -195,6 +195,22 @@ TEST_F(EffectsTest, BombletsReleasedDuringTheBlastAreCaughtByItButNotByTheirPare
   for (const auto& let : ENEMYBOMBLIST) EXPECT_EQ(let->hp, let == bystander ? 988 : 995);
 }
 
+TEST_F(EffectsTest, ClusterThatReleasesItselfCannotMultiplyWithoutEnd) {
+  // Each bomblet is the same cluster type again; a blast wide enough catches every generation.
+  bombs(std::string(BOMBS) +
+        "[SELF]\nHP: 1\nEXPLOSION_TYP: 1\nEXPLOSION_POWER: 1\nEXPLOSION_RANGE: 1\nEXPLOSION_LIFETIME: 50\n"
+        "EXPLOSION_BOMB: SELF\nEXPLOSION_BOMBCOUNT: 100\n");
+  World::createEnemyBomb("SELF", 500, 300, 90, nullptr);
+  auto e = World::createExplosion(0, 500, 300, 50, 200, 5, 1, 0);
+  headless_advance(150);
+  e->update();
+  int blasts = 0;
+  for (const auto& q : PARTICLELIST)
+    if (dynamic_cast<Explosion*>(q.get())) ++blasts;
+  EXPECT_GT(blasts, 100) << "bomblets are released and burst by the same blast";
+  EXPECT_LE(blasts, 2002);
+}
+
 TEST_F(EffectsTest, CloudDosesEachHumanOnceAndAnotherCloudDosesAgain) {
   auto inside = human_at(500, 686);
   auto outside = human_at(800, 686);

@@ -81,6 +81,9 @@ TEST_F(ShellTest, SplashWaitsTwoSecondsUnlessAKeyIsHeld) {
 TEST_F(ShellTest, EscapeByState) {
   settings("FULLSCREEN: OFF\n");
   ASSERT_TRUE(Shell::startup());
+  // A paused shop resumes into the shop, which needs its game.
+  p = std::make_shared<Player>();
+  b = BuyMenu::create();
   struct Case {
     int state;
     MenuPage menu;
