@@ -14,7 +14,7 @@ namespace {
 float sin_deg(double deg) { return static_cast<float>(std::sin(deg * 3.14159265358979323846 / 180.0)); }
 float cos_deg(double deg) { return static_cast<float>(std::cos(deg * 3.14159265358979323846 / 180.0)); }
 
-const char* const AUTHOR_LINE = "Pellaron Arcade Team 2026";
+const char* const AUTHOR_LINE = "Pellaron Team 2026";  // fits from x 700 at scale 2
 const char* const TEAM_LABEL_RIGHT = "TM";
 const char* const TEAM_LABEL_LEFT = "by";
 
