@@ -99,12 +99,23 @@ void close_device() {
 
 // ---- decoding -------------------------------------------------------------------------------
 
+// Only regular files, and at most MAX_SOUND_FILE bytes: a path naming a device such as /dev/zero must
+// not read for ever.
+constexpr size_t MAX_SOUND_FILE = size_t{256} << 20;
+
 bool read_file(const std::string& path, std::string& out) {
+  if (file_type(path) != 1) return false;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   char buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    out.append(buf, n);
+    if (out.size() > MAX_SOUND_FILE) {
+      std::fclose(f);
+      return false;
+    }
+  }
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;

@@ -122,6 +122,9 @@ TEST_F(AudioFiles, LoadKnowsLengthAndNameAndRefusesDamagedFiles) {
   };
   for (const auto& [name, bytes] : bad) EXPECT_FALSE(load_sound(write(name, bytes))) << name;
   EXPECT_FALSE(load_sound((dir / "missing.ogg").string()));
+  // A folder or an endless device is no sound, and reading it must end.
+  EXPECT_FALSE(load_sound(dir.string()));
+  EXPECT_FALSE(load_sound("/dev/zero"));
   EXPECT_EQ(headless_sound_length_ms(load_sound(write("half_second.wav", wav(22050, 44100)))), 500);
   EXPECT_EQ(sound_name(nullptr), "");
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "entities/entity.h"
 #include "shell/shell.h"
 
 std::shared_ptr<Weather> w;
@@ -186,8 +187,8 @@ void Weather::update_rainfast(int front) {
   set_color(0, 0, 255);
   set_scale(1, 1);
   const int near_y = static_cast<int>(5 * TIME), mid_y = static_cast<int>(4 * TIME), far_y = static_cast<int>(3 * TIME);
-  const int near_x = static_cast<int>(5 * TIME * windy), mid_x = static_cast<int>(4 * TIME * windy),
-            far_x = static_cast<int>(3 * TIME * windy);
+  const int near_x = trunc_int(5 * TIME * windy), mid_x = trunc_int(4 * TIME * windy),
+            far_x = trunc_int(3 * TIME * windy);
   set_rotation(std::atan2(static_cast<float>(near_y), static_cast<float>(near_x)) / kDeg + 90 + 180);
   auto layer = [&](int first, float scale, int sx, int sy) {
     set_scale(scale, scale);
@@ -216,8 +217,8 @@ void Weather::update_snowfast(int front) {
   set_scale(1, 1);
   set_rotation(0);
   const int near_y = static_cast<int>(3 * TIME), mid_y = static_cast<int>(2 * TIME), far_y = static_cast<int>(1 * TIME);
-  const int near_x = static_cast<int>(3 * TIME * windy), mid_x = static_cast<int>(2 * TIME * windy),
-            far_x = static_cast<int>(1 * TIME * windy);
+  const int near_x = trunc_int(3 * TIME * windy), mid_x = trunc_int(2 * TIME * windy),
+            far_x = trunc_int(1 * TIME * windy);
   set_rotation(std::atan2(static_cast<float>(near_y), static_cast<float>(near_x)) / kDeg + 90);
   auto layer = [&](int first, float scale, int sx, int sy) {
     // One swing every 3.6 seconds, up to 20 pixels either way.
@@ -296,7 +297,7 @@ void update_weather(int front) { w->update(front); }
 
 void change_weather(float rainy, float cloudy, float snowy, float windy, float darky, const std::string& background,
                     float psycho) {
-  w->_reset_weather(rainy, cloudy, snowy, windy, darky, background, static_cast<int>(psycho));
+  w->_reset_weather(rainy, cloudy, snowy, windy, darky, background, trunc_int(psycho));
 }
 
 }  // namespace World

@@ -211,7 +211,8 @@ void load_level(int nr) {
   if (wave_airplanes > 3) unstoppable_chances += 1;
 }
 
-void next_level() { load_level(p->level + 1); }
+// The wave after the last possible number is that number again: a level file cannot make it wrap.
+void next_level() { load_level(p->level < INT32_MAX ? p->level + 1 : p->level); }
 
 int check_story() {
   const int now = millisecs();
@@ -247,7 +248,7 @@ void finish_level() {
   BuyScript::autobuy_used = 0;
   if (b) b->button_auto->is_disabled = 0;
   flush_keys();
-  if (p->level + 1 < level_count) {
+  if (static_cast<int64_t>(p->level) + 1 < level_count) {
     GAMESTATE = 2;
   } else {
     game_end_time = millisecs();

@@ -317,13 +317,9 @@ TEST_F(BadLevelSections, FirstWaveBeyondTheFileWinsAtOnce) {
   }
 }
 
-// The same at the top of int (also what any larger number in the file reads as) is a known fault:
-// finish_level asks whether p->level + 1 is below the wave count, and that sum overflows (UBSan:
-// "level_flow.cpp: runtime error: signed integer overflow: 2147483647 + 1 cannot be represented in
-// type 'int'"), which aborts the whole sanitised run. Skipped until the comparison no longer adds to
-// the wave number.
+// The same at the top of int (also what any larger number in the file reads as): asking whether a
+// wave follows must not overflow the wave number.
 TEST_F(BadLevelSections, FirstWaveAtTheTopOfIntWinsAtOnce) {
-  GTEST_SKIP() << "finish_level overflows p->level + 1 when START_LEVEL is 2147483647";
   for (const char* first : {"2147483647", "99999999999"}) {
     SCOPED_TRACE(first);
     start(TWO_WAVES, std::string("START_LEVEL: ") + first + "\n");
