@@ -117,7 +117,7 @@ TEST_F(ShellTest, PausingMovesTheGameClockOnly) {
   settings("FULLSCREEN: OFF\n");
   ASSERT_TRUE(Shell::startup());
   GAMESTATE = 1;
-  World::game_start_time = millisecs();
+  World::game_start_time = World::round_start_time = millisecs();
   const int start = World::game_start_time;
   headless_key_press(KEY_ESCAPE);
   Shell::frame();
@@ -126,6 +126,8 @@ TEST_F(ShellTest, PausingMovesTheGameClockOnly) {
   World::end_pause();
   EXPECT_EQ(GAMESTATE, 1);
   EXPECT_EQ(World::game_start_time, start + 700);
+  // The wave's clock runs on through the pause, so a wave time limit loses the paused time.
+  EXPECT_EQ(World::round_start_time, start);
 }
 
 TEST_F(ShellTest, TimeFollowsThePreviousFrame) {
