@@ -18,6 +18,8 @@ constexpr float kDeg = 3.14159265358979323846f / 180.0f;
 
 // Remainder with the sign of the dividend; a zero length (a degenerate shake) leaves the value.
 int rem(int a, int b) { return b == 0 ? a : a % b; }
+// (a + step) wrapped into the length; the step is wrapped first, so a gale from a level file cannot overflow.
+int wrap_step(int a, int step, int len) { return rem(a + rem(step, len), len); }
 
 Image placeholder() { return create_image(1, 1, {0xFF000000u}, 0, 0, IMAGE_MIPMAPPED); }
 
@@ -194,9 +196,9 @@ void Weather::update_rainfast(int front) {
     set_scale(scale, scale);
     for (int i = first; i < raindrops; i += 3) {
       auto& d = raindrop[i];
-      d[0] = rem(d[0] + sx, width);
+      d[0] = wrap_step(d[0], sx, width);
       if (d[0] < 0) d[0] += width;
-      d[1] = rem(d[1] + sy, height);
+      d[1] = wrap_step(d[1], sy, height);
       draw_image(raindrop_img, static_cast<float>(d[0]), static_cast<float>(d[1]));
     }
   };
@@ -226,9 +228,9 @@ void Weather::update_snowfast(int front) {
     set_scale(scale, scale);
     for (int i = first; i < snowdrops; i += 3) {
       auto& f = snowdrop[i];
-      f[1] = rem(f[1] + sy, height);
+      f[1] = wrap_step(f[1], sy, height);
       if (f[0] < 0) f[0] += width;
-      f[0] = rem(f[0] + sx, width);
+      f[0] = wrap_step(f[0], sx, width);
       draw_image(snowflake, static_cast<float>(f[0] + s), static_cast<float>(f[1]));
     }
   };
