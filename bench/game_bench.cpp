@@ -43,13 +43,7 @@ bool start_training_game() {
   reset_program_state();
   // The same game clock at every start, so that repetitions play the same boss phases.
   headless_set_time(100000);
-  auto_mid_handle(false);
-  kewlfont = load_anim_image("gfx/kewlfont.png", 64, 64, 0, 128, IMAGE_DEFAULT);
-  mid_handle_image(kewlfont);
-  cursor_menu = load_image("gfx/hand.png", IMAGE_DEFAULT);
-  set_image_handle(cursor_menu, 0, 0);
-  endmasterHP_img = load_image("gfx/hp_crossbar.png", IMAGE_DEFAULT);
-  mid_handle_image(endmasterHP_img);
+  Shell::load_startup_images();
   STDIMG_CROSSHAIR = load_image("gfx/crosshair1.png", IMAGE_DEFAULT);
   mid_handle_image(STDIMG_CROSSHAIR);
   auto_mid_handle(true);

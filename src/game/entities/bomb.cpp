@@ -22,6 +22,8 @@ namespace {
 // Most bombs one death may release: a slip in "EXPLOSION_BOMBCOUNT" must not freeze the game.
 constexpr int MAX_CLUSTER = 100;
 constexpr int MAX_RELEASED_AT_ONCE = 2000;
+// Bomblets released at the clock reading release_clock; a new game starts afresh.
+int release_clock = 0, released_at_clock = 0;
 
 }  // namespace
 
@@ -179,6 +181,8 @@ void Bomb::draw() {
   }
 }
 
+void Bomb::reset_release_budget() { release_clock = released_at_clock = 0; }
+
 void Bomb::hit(int count) {
   auto keep = weak_from_this().lock();
   hp = trunc_int(static_cast<double>(hp) - count);  // saturating: damage from a level file may be absurd
@@ -207,10 +211,9 @@ void Bomb::die(int explo) {
   }
   // Blasts also burst the bomblets released while they act, so a cluster type that releases itself would
   // multiply within one frame: at most MAX_RELEASED_AT_ONCE bomblets are released per clock reading.
-  static int release_clock = 0, released = 0;
-  if (millisecs() != release_clock) release_clock = millisecs(), released = 0;
-  const int clusters = std::min({explosion_bombcount, MAX_CLUSTER, MAX_RELEASED_AT_ONCE - released});
-  released += std::max(clusters, 0);
+  if (millisecs() != release_clock) release_clock = millisecs(), released_at_clock = 0;
+  const int clusters = std::min({explosion_bombcount, MAX_CLUSTER, MAX_RELEASED_AT_ONCE - released_at_clock});
+  released_at_clock += std::max(clusters, 0);
   for (int i = 0; i < clusters; ++i) {
     const int cx = trunc_int(x + rand_int(-100, 100));
     const int cy = trunc_int(y - rand_int(1, 20));

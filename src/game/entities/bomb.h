@@ -52,6 +52,8 @@ class Bomb : public Entity {
   void draw();
   void hit(int count);
   void die(int explo);
+  // Forgets the bomblets released so far at this clock reading (the lists were cleared).
+  static void reset_release_budget();
 
   Image image() const;
 

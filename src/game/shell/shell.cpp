@@ -251,17 +251,7 @@ void run_state() {
 
 }  // namespace
 
-bool startup() {
-  static bool exit_handler_registered = false;
-  if (!exit_handler_registered) at_program_exit(restart);
-  exit_handler_registered = true;
-  hide_mouse();
-  PARSER_SETTINGS = read_settings();
-  const int depth = PARSER_SETTINGS->get("FULLSCREEN", "ON") == "OFF" ? 0 : 32;
-  if (!open_graphics(1024, 768, depth, 60)) return false;
-  set_mask_color(255, 0, 255);
-  GROUND_Y = graphics_height() - 50;
-
+void load_startup_images() {
   auto_mid_handle(false);
   kewlfont = load_anim_image("gfx/kewlfont.png", 64, 64, 0, 128, IMAGE_DEFAULT);
   mid_handle_image(kewlfont);
@@ -273,6 +263,20 @@ bool startup() {
   mid_handle_image(endmasterHP_img);
   teamlogo = load_image("gfx/team_logo.png", IMAGE_DEFAULT);
   mid_handle_image(teamlogo);
+}
+
+bool startup() {
+  static bool exit_handler_registered = false;
+  if (!exit_handler_registered) at_program_exit(restart);
+  exit_handler_registered = true;
+  hide_mouse();
+  PARSER_SETTINGS = read_settings();
+  const int depth = PARSER_SETTINGS->get("FULLSCREEN", "ON") == "OFF" ? 0 : 32;
+  if (!open_graphics(1024, 768, depth, 60)) return false;
+  set_mask_color(255, 0, 255);
+  GROUND_Y = graphics_height() - 50;
+
+  load_startup_images();
   CHANNEL_MUSIC = alloc_channel();
   SND_MUSIC_MENU = load_sound("sfx/menu.ogg", 0);
 

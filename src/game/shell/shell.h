@@ -58,6 +58,8 @@ namespace Shell {
 // Start-up up to the first frame: settings, screen, shared media, splash and its wait.
 // Returns false when no screen could be opened.
 bool startup();
+// The font, menu pointer, logos and boss bar that every screen shares (before automatic mid-handling).
+void load_startup_images();
 // One turn of the main loop: clear, music, Escape, the state's handler, frame counter, TIME, flip.
 void frame();
 // startup() and frames until ENDE is set; with a level folder named, a game of it starts at once.

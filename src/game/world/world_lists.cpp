@@ -229,6 +229,7 @@ void resetLists() {
   PLAYERBOMBLIST.clear();
   PARTICLELIST.clear();
   INFOLIST.clear();
+  Bomb::reset_release_budget();
 }
 
 void update_infos() {
