@@ -12,14 +12,7 @@ namespace World {
 
 void update_gameintro() {
   update_weather(0);
-  if (HC_MODE == 1 && INTERNET == 0) {
-    set_alpha(1);
-    set_blend(BLEND_ALPHA);
-    set_color(0, 255, 255);
-    set_scale(4, 4);
-    DrawText3("HC", 0, GROUND_Y - 5);
-    DrawText3("HC", 1024 - 4 * text_width("HC"), GROUND_Y - 5);
-  }
+  if (HC_MODE == 1 && INTERNET == 0) draw_hc_marks();
   update_humans();
   update_particles();
   update_infos();

@@ -15,6 +15,7 @@
 #include "shell/shared_media.h"
 #include "shell/shell.h"
 #include "shell/sound_text.h"
+#include "ui/menuback.h"
 #include "ui/options.h"
 #include "world/world.h"
 #include "world/world_lists.h"
@@ -82,11 +83,10 @@ void apply_intro(const Parser& sec) {
     Info::createText(text, 512, 200, intro_time, 1, sound, 0, 800.0f / TextWidth2(text), 100.0f / TextHeight2(text),
                      255, 255, 255);
   if (!image.empty()) {
-    // Loaded here only to know its size; the info loads its own copy.
     const Image img = load_image("gfx/" + image);
     if (img && image_width(img) > 0 && image_height(img) > 0)
-      Info::CreateImage(image, 512, 500, intro_time, 1, text.empty() ? sound : "", 0, 400.0f / image_width(img),
-                        400.0f / image_height(img), 255, 255, 255);
+      Info::CreateImageSrc(img, 512, 500, intro_time, 1, text.empty() ? sound : "", 0, 400.0f / image_width(img),
+                           400.0f / image_height(img), 255, 255, 255);
   }
 }
 
@@ -268,11 +268,9 @@ void finish_level() {
       if (l->act_level && l->act_level->min_level == l->finished_levels)
         l->set_playerlevel(l->finished_levels + 1, 1);
     } else {
-      // The score goes to the highscore table once the tables exist; the page shown starts around it.
-      const int score = arcade_score();
-      (void)score;
+      // arcade_score() goes to the highscore table once the tables exist; until then no rank, first page.
       highscore_rank = -1;
-      load_highscore_page(highscore_rank < 10 ? 1 : highscore_rank - 5);
+      load_highscore_page(1);
     }
   }
   flush_keys();
@@ -291,12 +289,7 @@ void update_buymenu() {
   set_rotation(0);
   DrawText3(text, trunc_int(graphics_width() - text_width(text) * 2.5f - 20), 10);
   b->update();
-  set_color(255, 255, 255);
-  set_alpha(1);
-  set_rotation(0);
-  set_scale(0.5f, 0.5f);
-  set_blend(BLEND_ALPHA);
-  draw_image(cursor_menu, static_cast<float>(mouse_x()), static_cast<float>(mouse_y()));
+  draw_menu_cursor();
 }
 
 void switch_to_highscore() {

@@ -50,15 +50,6 @@ void debris_from_hit(const Airplane& a, const Bomb& r) {
   }
 }
 
-void draw_hc_marks() {
-  set_alpha(1);
-  set_blend(BLEND_ALPHA);
-  set_color(0, 255, 255);
-  set_scale(4, 4);
-  DrawText3("HC", 0, GROUND_Y - 5);
-  DrawText3("HC", 1024 - text_width("HC") * 4, GROUND_Y - 5);
-}
-
 // The wave is over: what is still falling goes off, poisons end, and once the win effects.
 void wave_cleared_frame() {
   for (auto e : ENEMYBOMBLIST) e->die(1);
@@ -78,6 +69,15 @@ void game_over(int state) {
 }
 
 }  // namespace
+
+void draw_hc_marks() {
+  set_alpha(1);
+  set_blend(BLEND_ALPHA);
+  set_color(0, 255, 255);
+  set_scale(4, 4);
+  DrawText3("HC", 0, GROUND_Y - 5);
+  DrawText3("HC", 1024 - text_width("HC") * 4, GROUND_Y - 5);
+}
 
 void update_bombs() {
   for (auto b : ENEMYBOMBLIST) {

@@ -58,6 +58,8 @@ void update_humans();
 void update_particles();
 void update_player();
 void update_gamegui();    // the HUD
+// "HC" in cyan at both ends of the ground line: the hardcore mark of the game view.
+void draw_hc_marks();
 // The scene under the wave intro: weather, humans, particles, infos and the towers, no airplanes.
 void update_gameintro();
 // hh:mm:ss of a time in milliseconds, each field at least two characters (a negative time keeps its signs).
