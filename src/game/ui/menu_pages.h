@@ -1,0 +1,32 @@
+// The game's menu pages, the buttons the rest of the game reads, and the callbacks that change screens.
+#pragma once
+
+#include <memory>
+
+#include "ui/mgui.h"
+
+// Pages, made once by World::load_menu in this order.
+extern MenuPtr menu_main, menu_arcade, menu_arcade_pre, menu_story, menu_pause, menu_options, menu_start;
+
+// Buttons whose values the game reads every frame.
+extern ButtonPtr BUTTON_LEVELS, BUTTON_CAMPAIGN, BUTTON_NICK, BUTTON_INTERNET, BUTTON_FULLSCREEN, BUTTON_MUSIC,
+    BUTTON_SOUND, BUTTON_AUTOFIRE, BUTTON_SHOWHP, BUTTON_PARTICLES, BUTTON_CROSSHAIR, BUTTON_HCMODE;
+extern std::shared_ptr<ButtonMenu> BUTTON_OPTIONSBACK;  // leads to the pause page while a game runs
+
+// The campaign page's boxes, filled by the level catalogue for the selected level.
+extern MInfoPtr menu_image, menu_text_description, menu_text_infos;
+
+// Every page, button and box back to none (the menus are built again by load_menu).
+void reset_menu_pages();
+
+namespace World {
+
+// Builds every page and applies the settings file to the option buttons.
+void load_menu();
+void load_tutorial();  // the tutorial from its first picture
+void load_story();     // the campaign map
+void load_team();      // the credits
+void switch_toLocal();
+void switch_toInternet();
+
+}  // namespace World
