@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "shell/shared_media.h"
 
 class MGUI;
 class Menu;
@@ -19,8 +20,8 @@ using MInfoPtr = std::shared_ptr<MInfo>;
 
 // Scale of menu text relative to the default font's metrics; button text is drawn at 1.3 times it.
 constexpr float MGUIFACTOR = 2.0f;
-extern int color_text[3];        // a button neither marked nor active
-extern int color_textmarked[3];  // the marked or active button
+// color_text (a button neither marked nor active) and color_textmarked (marked or active) are
+// shared media: shell/shared_media.h.
 // Drawn over a locked image box; loaded by the level catalogue.
 extern Image level_lock_image;
 
