@@ -128,6 +128,9 @@ void release_everything() {
     if (g_in.buttons_down[b]) post(InputEvent::MouseUp, b, g_in.mx, g_in.my);
 }
 
+// Key numbers of the mouse buttons: 1 left, 2 right, 4 middle.
+int button_key(int button) { return button == 3 ? 4 : button; }
+
 int clamp_coord(int v, int limit) { return v < 0 ? 0 : (v >= limit ? limit - 1 : v); }
 
 }  // namespace
@@ -159,10 +162,16 @@ void post_event(const InputEvent& e) {
       if (valid_button(e.code)) {
         ++g_in.button_hits[e.code];
         g_in.buttons_down[e.code] = true;
+        // The mouse buttons are keys too, with their own counts, as the virtual-key numbering has them.
+        ++g_in.key_hits[button_key(e.code)];
+        g_in.keys_down[button_key(e.code)] = true;
       }
       break;
     case InputEvent::MouseUp:
-      if (valid_button(e.code)) g_in.buttons_down[e.code] = false;
+      if (valid_button(e.code)) {
+        g_in.buttons_down[e.code] = false;
+        g_in.keys_down[button_key(e.code)] = false;
+      }
       break;
     case InputEvent::Close:
       g_in.close = true;

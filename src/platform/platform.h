@@ -152,7 +152,8 @@ enum Key {
   KEY_0 = 48, KEY_A = 65, KEY_F1 = 112, KEY_F12 = 123
 };
 
-int key_hit(int key);     // presses since last asked (or since flush_keys); resets the count
+int key_hit(int key);     // presses since last asked (or since flush_keys); resets the count. Keys 1, 2 and 4 are
+                          // the left, right and middle mouse buttons, counted apart from mouse_hit
 bool key_down(int key);
 int get_char();           // next typed character code, 0 when none waits
 void flush_keys();        // clears key and mouse hit counts and typed characters
