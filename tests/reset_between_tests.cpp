@@ -4,7 +4,9 @@
 #include "player/player.h"
 #include "player/shop.h"
 #include "shell/shell.h"
-#include "ui/message_box.h"
+#include "ui/menu_pages.h"
+#include "ui/mgui.h"
+#include "ui/options.h"
 #include "world/world.h"
 #include "world/world_lists.h"
 
@@ -17,10 +19,14 @@ class ResetBetweenTests : public ::testing::EmptyTestEventListener {
     World::reset_wave();
     World::resetLists();
     World::count_blood();
-    clear_message_boxes();
+    m.reset();
+    reset_menu_pages();
+    remember_settings_file("");
     p.reset();
     b.reset();
   }
+  // A test that asked for a restart must not leave it to the test program's own exit.
+  void OnTestEnd(const ::testing::TestInfo&) override { restart_true = 0; }
 };
 
 const bool registered = [] {

@@ -8,6 +8,7 @@
 #include "player/shop.h"
 #include "shell/config.h"
 #include "shell/shell.h"
+#include "ui/menu_pages.h"
 #include "world/world.h"
 #include "world/world_lists.h"
 
@@ -44,7 +45,8 @@ void load_campaignsettings() {
   b = BuyMenu::create();
   b->set_disable();
   reset_game();
-  ACTIVE_MENU = MenuPage::Pause;
+  // Escape during the game shows the pause page.
+  show_page(menu_pause);
   // The options page sets this from its Auto-fire button; the settings file holds the same choice.
   const std::string autofire = PARSER_SETTINGS ? PARSER_SETTINGS->get("Autofire", "NORMAL") : "NORMAL";
   if (autofire == "SLOW") SHOOT_TIMEFACTOR = 1.5f;

@@ -1,9 +1,144 @@
-// The campaign map screen.
+// The campaign map: every campaign level a point on the island, the next one pointed at, hover shows it.
+#include <cmath>
+
+#include "campaign/levels.h"
+#include "effects/weather.h"
+#include "platform.h"
+#include "shell/shared_media.h"
+#include "shell/shell.h"
+#include "shell/sound_text.h"
+#include "ui/menu_pages.h"
+#include "ui/menuback.h"
+#include "ui/screens.h"
 #include "world/world.h"
 
 namespace World {
 
-// Arrives with the campaign map; until then the screen shows nothing.
-void update_map() {}
+namespace {
+
+float sin_deg(double deg) { return static_cast<float>(std::sin(deg * 3.14159265358979323846 / 180.0)); }
+
+Image point_image(int index) { return index >= 0 && index < 4 ? IMG_MAPPOINT[index] : nullptr; }
+
+}  // namespace
+
+void update_map() {
+  const int ms = millisecs();
+  draw_menuback();
+  set_blend(BLEND_ALPHA);
+  set_color(255, 255, 255);
+  set_rotation(0);
+  set_scale(1, 1);
+  set_alpha(1);
+  draw_image(map, 512, 384);
+
+  const std::string hc = "HARDCORE";
+  if (HC_MODE == 1) {
+    set_color(255, 0, 0);
+    set_scale(10, 10);
+    DrawText3(hc, 512 - 5 * text_width(hc), 200);
+    set_color(255, 255, 255);
+  }
+
+  set_alpha(0.7f);
+  set_blend(BLEND_ALPHA);
+  set_scale(10, 10);
+  set_rotation(0);
+  draw_image(Weather::night, static_cast<float>(mouse_x()), static_cast<float>(mouse_y()));
+  set_color(255, 255, 255);
+  set_rotation(0);
+  set_scale(1, 1);
+  set_alpha(1);
+
+  std::shared_ptr<Level> selected;
+  for (const auto& lv : l->story_levels) {
+    if (HC_MODE == 1) {
+      set_scale(3, 3);
+      set_alpha(1);
+      set_color(50, 50, 255);
+      set_rotation(static_cast<float>(ms / 4));
+      set_blend(BLEND_ALPHA);
+      draw_image(img_super, static_cast<float>(lv->x), static_cast<float>(lv->y));
+      set_blend(BLEND_ALPHA);
+      set_rotation(0);
+      set_alpha(1);
+      set_scale(1, 1);
+    }
+    if (lv->min_level > l->finished_levels) set_color(50, 50, 50);
+    else set_color(255, 255, 255);
+
+    const Image img = point_image(lv->imgindex);
+    const double dx = mouse_x() - lv->x, dy = mouse_y() - lv->y;
+    const int d = static_cast<int>(1.1 * std::sqrt(dx * dx + dy * dy));
+    const bool hovered = img && d <= image_width(img) / 2;
+    if (hovered) {
+      selected = lv;
+      set_scale(1.5f, 1.5f);
+    }
+    set_alpha(1);
+    draw_image(img, static_cast<float>(lv->x), static_cast<float>(lv->y));
+
+    set_alpha(0.8f);
+    set_color(255, 255, 255);
+    const std::string number = std::to_string(lv->min_level + 1);
+    if (selected == lv) {
+      set_scale(3, 3);
+      DrawText3(number, static_cast<int>(lv->x - 1.5f * text_width(number)),
+                static_cast<int>(lv->y - 1.5f * text_height(number)));
+    } else {
+      set_scale(2, 2);
+      DrawText3(number, lv->x - text_width(number), lv->y - text_height(number));
+    }
+    set_scale(1, 1);
+  }
+  STORY = 1;
+
+  for (const auto& lv : l->story_levels) {
+    if (lv->min_level != l->finished_levels) continue;
+    const float s = 20 * sin_deg(ms / 2);
+    set_blend(BLEND_ALPHA);
+    set_alpha(1);
+    set_scale(1, 1);
+    const float x = static_cast<float>(lv->x), y = static_cast<float>(lv->y);
+    set_rotation(225);
+    draw_image(IMG_MAPARROW, x + 80 + s, y + 80 + s);
+    set_rotation(315);
+    draw_image(IMG_MAPARROW, x - 80 - s, y + 80 + s);
+    set_rotation(90);
+    draw_image(IMG_MAPARROW, x, y - 100 - s);
+    set_rotation(0);
+    break;
+  }
+
+  if (selected) {
+    l->set_level(selected->name);
+    set_alpha(0.8f);
+    set_rotation(0);
+    set_blend(BLEND_ALPHA);
+    set_color(255, 255, 0);
+    set_scale(4, 4);
+    DrawText3(selected->name, 512 - 2 * text_width(selected->name), 50);
+    set_color(255, 255, 255);
+    for (const MInfoPtr& box : {menu_text_infos, menu_text_description, menu_image})
+      if (box) box->draw();
+    if (mouse_down(1)) {
+      flush_keys();
+      new_game();
+    }
+  } else if (mouse_down(2)) {
+    GAMESTATE = -1;
+    show_page(menu_start);
+    flush_keys();
+  }
+
+  draw_menu_cursor();
+  if (!m) m = MGUI::create();
+  m->update(1);
+
+  set_color(255, 0, 0);
+  set_alpha(blink_alpha());
+  set_scale(2, 2);
+  DrawText3("PRESS ESC TO GET BACK", 20, 768 - 2 * text_height("A") - 20);
+}
 
 }  // namespace World

@@ -7,9 +7,11 @@
 #include "shell/shared_media.h"
 #include "shell/sound_text.h"
 #include "effects/weather.h"
+#include "highscore/highscore_internet.h"
+#include "ui/menu_pages.h"
 #include "ui/menuback.h"
-#include "ui/message_box.h"
-#include "ui/pause_screen.h"
+#include "ui/mgui.h"
+#include "ui/options.h"
 #include "world/world.h"
 
 int GAMESTATE = 1;
@@ -41,7 +43,6 @@ int RUMBLE = 0;
 int CRC_CHECKSUM = 0;
 int price_next_wave = -1;
 std::shared_ptr<Airplane> ENDMASTER;
-MenuPage ACTIVE_MENU = MenuPage::None;
 
 Image cursor_menu, logo, endmasterHP_img, teamlogo;
 Image STDIMG_CROSSHAIR, STDIMG_CROSSHAIR_MENU;
@@ -84,7 +85,6 @@ void reset_program_state() {
   CRC_CHECKSUM = 0;
   price_next_wave = -1;
   ENDMASTER.reset();
-  ACTIVE_MENU = MenuPage::None;
   reset_options();
 }
 
@@ -106,17 +106,27 @@ int fps_count = 0, fps_last_time = 0, fps_value = 0, show_fps = 0;
 // Kept in double: a float loses whole milliseconds after a few hours of play.
 double fs = 0.0;
 
-// A missing settings file counts as empty for this run (every default applies), and the
-// shipped defaults are written so that the next start finds them.
+// The bytes of a file, "" when it cannot be read.
+std::string file_bytes(const std::string& path) {
+  const Bank bank = load_bank(path);
+  std::string bytes;
+  for (int i = 0; i < bank_size(bank); ++i) bytes += static_cast<char>(peek_byte(bank, i));
+  return bytes;
+}
+
+// A missing settings file is replaced by the shipped defaults, which this run then reads like any other
+// settings file; when even that cannot be written, every default applies for this run.
 ParserPtr read_settings() {
-  ParserPtr p = Parser::create(SETTINGS_PATH, 0, ":", "//");
-  if (p) return p;
-  if (file_type("data") == 0) make_dir("data");
-  if (StreamPtr out = open_write(SETTINGS_PATH)) {
-    for (const char* line : DEFAULT_SETTINGS) write_line(out, line);
-    close_stream(out);
+  if (file_type(SETTINGS_PATH) == 0) {
+    if (file_type("data") == 0) make_dir("data");
+    if (StreamPtr out = open_write(SETTINGS_PATH)) {
+      for (const char* line : DEFAULT_SETTINGS) write_line(out, line);
+      close_stream(out);
+    }
   }
-  return Parser::empty();
+  ParserPtr p = Parser::create(SETTINGS_PATH, 0, ":", "//");
+  remember_settings_file(p ? file_bytes(SETTINGS_PATH) : "");
+  return p ? p : Parser::empty();
 }
 
 }  // namespace
@@ -154,16 +164,24 @@ void menu_music() {
   if (SND_MUSIC_ACTIVE != SND_MUSIC_MENU) PlayMusic(SND_MUSIC_MENU, 0.8f);
 }
 
+// Q, O, R, V and E, asked in this order up to the first without a press: all five make every campaign
+// level playable. A key's presses count until it is asked, so the last four may come before Q.
+bool unlock_keys_pressed() {
+  for (const int key : {81, 79, 82, 86, 69})
+    if (key_hit(key) == 0) return false;
+  return true;
+}
+
 void handle_escape(bool hit) {
   if (!hit) return;
   if (GAMESTATE < 0) {
-    if (ACTIVE_MENU == MenuPage::Main) {
+    if (page_active(menu_main)) {
       GAMESTATE = 5;
       flush_keys();
-    } else if (ACTIVE_MENU == MenuPage::Pause) {
+    } else if (page_active(menu_pause)) {
       World::end_pause();
     } else {
-      ACTIVE_MENU = MenuPage::Main;
+      show_page(menu_main);
     }
   } else if (GAMESTATE >= 1 && GAMESTATE <= 3) {
     World::pause_game();
@@ -171,7 +189,7 @@ void handle_escape(bool hit) {
     ENDE = 1;
   } else if (GAMESTATE == 12) {
     GAMESTATE = -1;
-    ACTIVE_MENU = MenuPage::Start;
+    show_page(menu_start);
   }
   flush_keys();
 }
@@ -240,7 +258,7 @@ void run_state() {
       menu_music();
       break;
     case 12:
-      // The secret unlock letters arrive with the campaign map.
+      if (unlock_keys_pressed()) l->set_playerlevel(static_cast<int>(l->story_levels.size()), 0);
       World::update_map();
       menu_music();
       break;
@@ -294,9 +312,11 @@ bool startup() {
 
   load_shared_media();
   w = Weather::create(0, 0, 0, 0, 0);
-  load_menu_images();
+  m = MGUI::create();
 
   l = Levels::create("data/campaign.txt");
+  World::load_menu();
+  l->set_level("qorvex");
   hide_mouse();
   fs = 0;
   GAMESTATE = l->profile_Parser->getint("first_start", 0) == 1 ? 8 : 5;
@@ -308,6 +328,8 @@ bool startup() {
   mid_handle_image(STDIMG_CROSSHAIR);
   STDIMG_CROSSHAIR_MENU = load_image("gfx/menu_shade.png", IMAGE_DEFAULT);
   mid_handle_image(STDIMG_CROSSHAIR_MENU);
+  HighscoreInternet::set_host(PARSER_SETTINGS->get("Host", DEFAULT_HIGHSCORE_HOST));
+  HighscoreInternet::HIGHSCORE_SCRIPT = PARSER_SETTINGS->get("Script", "/highscore.php");
 
   while (millisecs() < teamlogo_time + 2000) {
     poll_events();
@@ -320,16 +342,12 @@ bool startup() {
 }
 
 void frame() {
-  // Escape is read before the screen is cleared so that a pause can keep the last picture of the game.
-  const bool escape = key_hit(KEY_ESCAPE) != 0;
-  if (escape && GAMESTATE >= 1 && GAMESTATE <= 3) World::keep_paused_scene();
   clear_screen();
+  const bool escape = key_hit(KEY_ESCAPE) != 0;
   PlayMusic(nullptr, -1);
   if (GAME_RUNNING == 0) set_origin(0, 0);
   handle_escape(escape);
-  // Queued message boxes wait for the menus or the map and hold them until confirmed.
-  if (message_box_waiting() && (GAMESTATE < 0 || GAMESTATE == 12)) update_message_box();
-  else run_state();
+  run_state();
 
   if (show_fps != 0) {
     ++fps_count;

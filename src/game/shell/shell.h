@@ -39,10 +39,6 @@ extern int price_next_wave;  // the price of the shop's action buttons: none (-1
 class Airplane;
 extern std::shared_ptr<Airplane> ENDMASTER;  // the boss whose bar the HUD shows; set by every wave
 
-// The page the menu shows while GAMESTATE < 0; the menus set it, Escape reads it.
-enum class MenuPage { None, Main, Pause, Start, Arcade, Story, Other };
-extern MenuPage ACTIVE_MENU;
-
 // Shared media loaded at start-up and never released.
 extern Image cursor_menu, logo, endmasterHP_img, teamlogo;
 extern Image STDIMG_CROSSHAIR, STDIMG_CROSSHAIR_MENU;

@@ -1,5 +1,12 @@
-// The game's menu pages: what each holds and where each button leads.
+// The game's menu pages: what each holds, where each button leads, and the screens the buttons open.
 #include "ui/menu_pages.h"
+
+#include "campaign/levels.h"
+#include "highscore/highscore_internet.h"
+#include "shell/shell.h"
+#include "ui/menuback.h"
+#include "ui/options.h"
+#include "world/world.h"
 
 MenuPtr menu_main, menu_arcade, menu_arcade_pre, menu_story, menu_pause, menu_options, menu_start;
 ButtonPtr BUTTON_LEVELS, BUTTON_CAMPAIGN, BUTTON_NICK, BUTTON_INTERNET, BUTTON_FULLSCREEN, BUTTON_MUSIC,
@@ -14,3 +21,142 @@ void reset_menu_pages() {
   BUTTON_OPTIONSBACK = nullptr;
   menu_image = menu_text_description = menu_text_infos = nullptr;
 }
+
+void show_page(const MenuPtr& page) {
+  if (!m) m = MGUI::create();
+  m->activeMenu = page.get();
+}
+
+bool page_active(const MenuPtr& page) { return m && page && m->activeMenu == page.get(); }
+
+namespace World {
+
+namespace {
+
+// "1" to "n" for the crosshair pictures that load, probed from 1 up; at least "1".
+std::vector<std::string> crosshair_values() {
+  std::vector<std::string> values;
+  for (int k = 1; k < 1000; ++k) {
+    if (!load_image("gfx/crosshair" + std::to_string(k) + ".png", IMAGE_DEFAULT)) break;
+    values.push_back(std::to_string(k));
+  }
+  if (values.empty()) values.push_back("1");
+  return values;
+}
+
+std::vector<std::string> level_names(const std::vector<std::shared_ptr<Level>>& levels) {
+  std::vector<std::string> names;
+  for (const auto& lv : levels) names.push_back(lv->name);
+  if (names.empty()) names.push_back("");
+  return names;
+}
+
+void apply_settings_file() {
+  const Parser& s = *PARSER_SETTINGS;
+  BUTTON_NICK->content = s.get("NICK", "QORVEX");
+  nickname = BUTTON_NICK->content;
+  BUTTON_FULLSCREEN->content = s.get("FULLSCREEN", "ON");
+  BUTTON_MUSIC->content = s.get("Music", "ON");
+  BUTTON_SOUND->content = s.get("Sound", "ON");
+  BUTTON_SHOWHP->content = s.get("HPDisplay", "NORMAL");
+  BUTTON_AUTOFIRE->content = s.get("Autofire", "NORMAL");
+  BUTTON_PARTICLES->content = s.get("Particles", "NORMAL");
+  BUTTON_HCMODE->content = s.get("HCMode", "OFF");
+  BUTTON_INTERNET->content = s.get("Highscore", "Internet");
+  BUTTON_CROSSHAIR->content = std::to_string(s.getint("Crosshair", 1));
+}
+
+}  // namespace
+
+void load_menu() {
+  load_menu_images();
+  if (!m) m = MGUI::create();
+  menu_main = m->addMenu("Main Menu");
+  menu_arcade = m->addMenu("Time Attack");
+  menu_arcade_pre = m->addMenu("Time Attack");
+  menu_story = m->addMenu("Campaign");
+  menu_pause = m->addMenu("Pause");
+  menu_options = m->addMenu("Options");
+  menu_start = m->addMenu("MODE");
+
+  menu_main->addButtonMenu("START", menu_start.get());
+  menu_main->addButtonMenu("Options", menu_options.get());
+  menu_main->addButtonFunction("How to play", load_tutorial);
+  menu_main->addButtonFunction("Credits", load_team);
+  menu_main->addButtonFunction("Quit", quit);
+
+  menu_start->addButtonFunction("CAMPAIGN", load_story);
+  menu_start->addButtonMenu("TIME ATTACK", menu_arcade_pre.get());
+  menu_start->addButtonMenu("Back", menu_main.get());
+
+  menu_pause->addButtonFunction("Continue", end_pause);
+  menu_pause->addButtonFunction("Retry", retry);
+  menu_pause->addButtonMenu("Options", menu_options.get());
+  menu_pause->addButtonMenu("Back to Main Menu", menu_main.get());
+
+  const int gw = graphics_width(), gh = graphics_height();
+  menu_image = menu_story->addImage(nullptr, 120, 120, 200, 200);
+  menu_text_description = menu_story->addText("Description", "Empty", 120, gh - 270, gw - 240, 150);
+  menu_text_infos = menu_story->addText("", "Empty", gw - 320, 120, 200, 200);
+  menu_story->addButtonFunction("START", new_game);
+  BUTTON_LEVELS = menu_story->addButtonValue("Level", level_names(l->story_levels));
+  menu_story->addButtonMenu("Back", menu_start.get());
+
+  menu_arcade->addButtonFunction("START", new_game);
+  BUTTON_CAMPAIGN = menu_arcade->addButtonValue("Level", level_names(l->arcade_levels));
+  menu_arcade->addButtonFunction("View Highscore", switch_to_highscore);
+  BUTTON_NICK = menu_arcade->addButtonInput("Nick", "QORVEX");
+  menu_arcade->addButtonMenu("Back", menu_arcade_pre.get());
+  BUTTON_INTERNET = menu_arcade->addButtonValue("Connection", {"Internet", "Local"});
+  BUTTON_INTERNET->invisible = 1;
+
+  menu_arcade_pre->addButtonFunction("INTERNET", switch_toInternet);
+  menu_arcade_pre->addButtonFunction("LOCAL", switch_toLocal);
+  menu_arcade_pre->addButtonMenu("Back", menu_start.get());
+
+  BUTTON_FULLSCREEN = menu_options->addButtonValue("Fullscreen(RESTART)", {"ON", "OFF"});
+  BUTTON_MUSIC = menu_options->addButtonValue("Music", {"ON", "OFF"});
+  BUTTON_SOUND = menu_options->addButtonValue("Sound", {"ON", "OFF"});
+  BUTTON_AUTOFIRE = menu_options->addButtonValue("AUTOFIRE", {"SLOW", "NORMAL", "FAST"});
+  BUTTON_SHOWHP = menu_options->addButtonValue("Show Hp", {"NORMAL", "ALWAYS", "OFF"});
+  BUTTON_PARTICLES = menu_options->addButtonValue("Details", {"OFF", "LOW", "NORMAL", "HIGH"});
+  BUTTON_CROSSHAIR = menu_options->addButtonValue("Crosshair", crosshair_values());
+  BUTTON_HCMODE = menu_options->addButtonValue("HARDCORE", {"ON", "OFF"});
+  BUTTON_OPTIONSBACK = menu_options->addButtonMenu("Back", menu_main.get());
+
+  BUTTON_HCMODE->invisible = 1;
+  BUTTON_HCMODE->content = "OFF";
+  HC_MODE = 0;
+  if (l->profile_Parser && l->profile_Parser->getint("HC_ENABLED", 0) != 0) BUTTON_HCMODE->invisible = 0;
+
+  if (PARSER_SETTINGS) apply_settings_file();
+}
+
+void load_tutorial() {
+  GAMESTATE = 8;
+  tutorial_page = 0;
+}
+
+void load_story() { GAMESTATE = 12; }
+
+void load_team() { GAMESTATE = 11; }
+
+void switch_toLocal() {
+  BUTTON_INTERNET->content = "Local";
+  menu_arcade->label = "Local";
+  m->switchMenu(menu_arcade.get());
+}
+
+void switch_toInternet() {
+  if (HighscoreInternet::send("").empty()) return;
+  menu_arcade->label = "Internet";
+  BUTTON_INTERNET->content = "Internet";
+  m->switchMenu(menu_arcade.get());
+}
+
+void createMGUIMSG(const std::string& title, const std::string& content) {
+  if (!m) m = MGUI::create();
+  m->addwMGUIMSG(title + ";" + content);
+}
+
+}  // namespace World

@@ -18,6 +18,10 @@ extern MInfoPtr menu_image, menu_text_description, menu_text_infos;
 
 // Every page, button and box back to none (the menus are built again by load_menu).
 void reset_menu_pages();
+// Makes `page` the active one as it was left (no marking reset); the menu root is made when missing.
+void show_page(const MenuPtr& page);
+// Whether `page` exists and is the active one.
+bool page_active(const MenuPtr& page);
 
 namespace World {
 

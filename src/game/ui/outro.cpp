@@ -2,6 +2,7 @@
 #include "shell/config.h"
 #include "shell/shared_media.h"
 #include "shell/shell.h"
+#include "ui/menu_pages.h"
 #include "ui/menuback.h"
 #include "ui/screens.h"
 #include "world/world.h"
@@ -61,11 +62,11 @@ void update_outro(int win) {
           GAMESTATE = 9;
         } else {
           GAMESTATE = -1;
-          ACTIVE_MENU = MenuPage::Arcade;
+          show_page(menu_arcade);
         }
       } else {
         GAMESTATE = 12;
-        ACTIVE_MENU = MenuPage::Story;
+        show_page(menu_story);
       }
       flush_keys();
     }

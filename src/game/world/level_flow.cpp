@@ -9,12 +9,14 @@
 #include "entities/human.h"
 #include "files/numtext.h"
 #include "files/parser.h"
+#include "highscore/highscore_internet.h"
 #include "player/player.h"
 #include "player/shop.h"
 #include "shell/config.h"
 #include "shell/shared_media.h"
 #include "shell/shell.h"
 #include "shell/sound_text.h"
+#include "ui/menu_pages.h"
 #include "ui/menuback.h"
 #include "ui/options.h"
 #include "world/world.h"
@@ -158,11 +160,17 @@ void new_game() {
     ok = load_campaign(l->act_level->name);
     INTERNET = 0;
   } else {
-    // Online play arrives with the highscore service; until then every Time Attack game is local.
-    INTERNET = 0;
+    if (BUTTON_INTERNET && BUTTON_INTERNET->content == "Internet") {
+      INTERNET = 1;
+      HC_MODE = 0;
+      if (HighscoreInternet::send("").empty()) return;
+    } else {
+      INTERNET = 0;
+    }
     draw_loadscreen(0.05f, "LOADING WEATHER");
     change_weather(0, 0, 0, 0, 0, "desert.jpg", 0);
-    ok = load_campaign(l->arcade_choice);
+    // The Level button names the folder; a game started from the command line has no menus.
+    ok = load_campaign(BUTTON_CAMPAIGN ? BUTTON_CAMPAIGN->content : l->arcade_choice);
   }
   if (ok == 1) {
     load_level(START_LEVEL);
@@ -254,7 +262,7 @@ void finish_level() {
     game_end_time = millisecs();
     GAMESTATE = 4;
     end_game();
-    ACTIVE_MENU = MenuPage::Main;
+    show_page(menu_main);
     STDIMG_CROSSHAIR = load_image("gfx/crosshair.png");
     PlaySound2(SND_WINNER, 1.0f, 0, 0);
     WIN_TIME = millisecs();

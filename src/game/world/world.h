@@ -32,6 +32,7 @@ extern std::string level_file;   // the campaign's levels.txt, relative to data/
 extern std::string nickname;     // the player's nick for highscores; set by the options
 extern int kill_chain_time;      // ms within which the next kill continues a chain (3000, never changed)
 extern int blood_count;          // Blood particles alive
+extern int tutorial_page;        // the tutorial's page on show; load_tutorial starts it at 0
 
 // Statistics, kill chain, boss and clocks of a new game (the game clock starts now).
 void reset_game();

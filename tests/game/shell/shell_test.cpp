@@ -9,6 +9,7 @@
 #include "shell/shell.h"
 #include "shell/sound_text.h"
 #include "test_support.h"
+#include "ui/menu_pages.h"
 #include "world/world.h"
 
 namespace {
@@ -22,7 +23,6 @@ class ShellTest : public ::testing::Test {
     GAME_RUNNING = 0;
     MUSIC_ON = 1;
     SOUND_ON = 1;
-    ACTIVE_MENU = MenuPage::None;
   }
   void settings(const std::string& text) { write_file("data/settings.txt", text); }
   void profile(const std::string& text) { write_file("data/profile.txt", text); }
@@ -37,18 +37,18 @@ class ShellTest : public ::testing::Test {
 
 TEST_F(ShellTest, MissingSettingsAndProfileAreCreated) {
   ASSERT_TRUE(Shell::startup());
-  // This run treats the missing settings as empty; the next one finds the defaults.
-  EXPECT_EQ(PARSER_SETTINGS->size, 0);
+  // The shipped defaults are written and read like any settings file: a window, no restart.
   auto s = Parser::create("data/settings.txt", 0, ":", "//");
   ASSERT_TRUE(s);
   EXPECT_EQ(s->get("FULLSCREEN", ""), "OFF");
+  EXPECT_EQ(PARSER_SETTINGS->get("FULLSCREEN", ""), "OFF");
   EXPECT_EQ(s->get("MUSIC", ""), "ON");
   EXPECT_EQ(s->get("SOUND", ""), "ON");
   // A new profile starts with the tutorial, and is saved as seen.
   EXPECT_EQ(GAMESTATE, 8);
   EXPECT_EQ(read_file("data/profile.txt"), "first_start:0\r\nact_level:0\r\nact_level_hc:0\r\nhc_enabled:0\r\n");
-  // Without MUSIC: ON the menu music stays silent.
-  EXPECT_EQ(plays_of("sfx/menu.ogg"), 0);
+  // The defaults have the music on.
+  EXPECT_EQ(plays_of("sfx/menu.ogg"), 1);
 }
 
 TEST_F(ShellTest, SettingsDecideMusicWelcomeAndFirstState) {
@@ -70,6 +70,7 @@ TEST_F(ShellTest, SplashWaitsTwoSecondsUnlessAKeyIsHeld) {
   settings("FULLSCREEN: OFF\n");
   ASSERT_TRUE(Shell::startup());
   EXPECT_GE(millisecs(), 2000);
+  EXPECT_EQ(plays_of("sfx/menu.ogg"), 0) << "without Music: ON the menu music stays silent at start";
 
   platform_init(PlatformMode::Headless);
   headless_key_down(KEY_SPACE);
@@ -84,30 +85,40 @@ TEST_F(ShellTest, EscapeByState) {
   // A paused shop resumes into the shop, which needs its game.
   p = std::make_shared<Player>();
   b = BuyMenu::create();
+  Menu* const none = nullptr;
+  Menu* const main = menu_main.get();
   struct Case {
     int state;
-    MenuPage menu;
+    Menu* menu;
     int state_after;
-    MenuPage menu_after;
+    Menu* menu_after;
     int ende;
   } cases[] = {
-      {5, MenuPage::None, 5, MenuPage::None, 1},      {1, MenuPage::None, -1, MenuPage::None, 0},
-      {2, MenuPage::None, -2, MenuPage::None, 0},     {3, MenuPage::None, -3, MenuPage::None, 0},
-      {12, MenuPage::None, -1, MenuPage::Start, 0},   {-1, MenuPage::Main, 5, MenuPage::Main, 0},
-      {-2, MenuPage::Pause, 2, MenuPage::Pause, 0},   {-1, MenuPage::Other, -1, MenuPage::Main, 0},
-      {4, MenuPage::None, 4, MenuPage::None, 0},      {6, MenuPage::None, 6, MenuPage::None, 0},
-      {8, MenuPage::None, 8, MenuPage::None, 0},      {9, MenuPage::None, 9, MenuPage::None, 0},
-      {10, MenuPage::None, 10, MenuPage::None, 0},    {11, MenuPage::None, 11, MenuPage::None, 0},
+      {5, none, 5, none, 1},
+      {1, none, -1, none, 0},
+      {2, none, -2, none, 0},
+      {3, none, -3, none, 0},
+      {12, none, -1, menu_start.get(), 0},
+      {-1, main, 5, main, 0},
+      {-2, menu_pause.get(), 2, menu_pause.get(), 0},
+      {-1, menu_options.get(), -1, main, 0},
+      {4, none, 4, none, 0},
+      {6, none, 6, none, 0},
+      {8, none, 8, none, 0},
+      {9, none, 9, none, 0},
+      {10, none, 10, none, 0},
+      {11, none, 11, none, 0},
   };
   for (const auto& c : cases) {
     GAMESTATE = c.state;
-    ACTIVE_MENU = c.menu;
+    m->activeMenu = c.menu;
     ENDE = 0;
     headless_key_press(KEY_ESCAPE);
     headless_key_press(KEY_A);
     Shell::frame();
     EXPECT_EQ(GAMESTATE, c.state_after) << c.state;
-    EXPECT_EQ(ACTIVE_MENU, c.menu_after) << c.state;
+    // The frame's own menu update picks the first page when none is active.
+    if (c.menu_after) EXPECT_EQ(m->activeMenu, c.menu_after) << c.state;
     EXPECT_EQ(ENDE, c.ende) << c.state;
     EXPECT_EQ(key_hit(KEY_A), 0) << "Escape flushes the keyboard in state " << c.state;
   }

@@ -4,7 +4,8 @@
 #include "effects/weather.h"
 #include "game/world_fixture.h"
 #include "player/shop.h"
-#include "ui/message_box.h"
+#include "ui/menu_pages.h"
+#include "ui/mgui.h"
 #include "world/world.h"
 
 namespace {
@@ -249,7 +250,9 @@ TEST_F(LevelFlowTest, MissingFileRefusesTheGameNamingIt) {
   World::new_game();
   EXPECT_EQ(GAMESTATE, -1);
   EXPECT_EQ(GAME_RUNNING, 0);
-  EXPECT_EQ(first_message_box(), "ERROR;data/t/bombs.txt does not exist!!!");
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->waiting_messages.size(), 1u);
+  EXPECT_EQ(m->waiting_messages.front(), "ERROR;data/t/bombs.txt does not exist!!!");
 }
 
 TEST_F(LevelFlowTest, RocketHitsABombAndAnAirplaneInOneFrame) {
@@ -285,13 +288,15 @@ TEST_F(LevelFlowTest, ShopVisitAllowsAutoBuyAgainAndRetryStartsOver) {
   EXPECT_EQ(BuyScript::autobuy_used, 0);
   EXPECT_EQ(b->button_auto->is_disabled, 0);
 
+  World::load_menu();
+  show_page(menu_main);
   World::rockets_fired = 7;
   World::retry();
   EXPECT_EQ(p->level, 0);
   EXPECT_EQ(World::rockets_fired, 0);
   EXPECT_EQ(GAMESTATE, 3);
   EXPECT_EQ(GAME_RUNNING, 1);
-  EXPECT_EQ(ACTIVE_MENU, MenuPage::Pause);
+  EXPECT_TRUE(page_active(menu_pause)) << "Escape in the new game shows the pause page";
 }
 
 }  // namespace

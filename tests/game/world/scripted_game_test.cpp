@@ -36,7 +36,6 @@ class ScriptedGame : public ::testing::Test {
     link_media();
     ENDE = 0;
     GAME_RUNNING = 0;
-    ACTIVE_MENU = MenuPage::None;
     write_file("data/settings.txt", "FULLSCREEN: OFF\nMusic: ON\nSound: ON\n");
     write_file("data/profile.txt", "first_start:0\r\nact_level:0\r\nact_level_hc:0\r\nhc_enabled:0\r\n");
     fs::create_directories("data/training");
