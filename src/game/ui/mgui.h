@@ -42,6 +42,8 @@ class MGUI {
   MenuPtr addMenu(const std::string& label);
   // Shows `id` with its first button marked and none active.
   void switchMenu(Menu* id);
+  // The title (before the first ";") and body (after it) of a message; without ";" both are the whole text.
+  static void split_message(const std::string& msg, std::string& title, std::string& body);
 };
 
 // One page: a title, a centred column of buttons and free-standing info boxes.
@@ -86,6 +88,9 @@ class Button {
   // 0 normal, 1 marked, 2 active.
   virtual void draw(int active);
   virtual void deactivate();
+  // The caption as drawn: label, ":" and content; a button other than a text field shows its bare
+  // label while its content is empty.
+  std::string shown_text() const;
 };
 
 // A text field: stays active while the player types, until Return.
