@@ -19,11 +19,11 @@ struct CreditLine {
 };
 
 const CreditLine CREDIT_LINES[] = {
-    {"Pellaron Code Crew - Programming, Graphics, Level Design", 0, 255, 0, false},
-    {"Pellaron Play Crew - Level Design, Ideas, Testing", 255, 0, 0, false},
-    {"Pellaron Sound Crew - Music, Sound, Level Design", 0, 255, 0, true},
-    {"Special thanks to the SDL, Cairo and Vorbis people", 255, 150, 0, false},
-    {"and to everyone who played the early builds", 255, 255, 0, false},
+    {"Code Crew: Programming, Graphics, Level Design", 0, 255, 0, false},
+    {"Play Crew: Level Design, Ideas, Testing", 255, 0, 0, false},
+    {"Sound Crew: Music, Sound, Level Design", 0, 255, 0, true},
+    {"Thanks to the SDL, Cairo and Vorbis people", 255, 150, 0, false},
+    {"and to all who played the early builds", 255, 255, 0, false},
 };
 
 const char* const WEB_ADDRESS = "pellaron.example.org";

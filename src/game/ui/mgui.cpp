@@ -292,7 +292,11 @@ void ButtonInput::update(int) {
     if (!content.empty()) content.pop_back();
   } else if (key_hit(KEY_SPACE)) {
     content += ' ';
-  } else if (const int c = get_char(); c != 0) {
+  } else if (const int c = get_char(); c == KEY_BACKSPACE) {
+    // A held Backspace repeats as typed characters only: each erases one more.
+    if (!content.empty()) content.pop_back();
+  } else if (c >= 32) {
+    // Control characters (Return, Tab, line breaks) would break the line-based files a text is saved in.
     content += static_cast<char>(c);
   }
 }

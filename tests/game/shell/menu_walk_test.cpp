@@ -70,8 +70,9 @@ class MenuWalk : public ::testing::Test {
     step();
   }
   void snapshot(const std::string& name) {
-    if (const char* d = std::getenv("PELLARON_SCENE_DIR"))
+    if (const char* d = std::getenv("PELLARON_SCENE_DIR")) {
       EXPECT_TRUE(save_frame_png(std::string(d) + "/walk_" + name + ".png")) << name;
+    }
   }
   std::string setting(const std::string& key) const {
     auto s = Parser::create("data/settings.txt", 0, ":", "//");
@@ -113,6 +114,7 @@ TEST_F(MenuWalk, EveryPageAndScreenWithMouseAndKeys) {
   key(KEY_DOWN);
   key(KEY_RETURN);
   EXPECT_EQ(page(), "MODE");
+  step();
   snapshot("mode");
 
   click("CAMPAIGN");
@@ -129,6 +131,7 @@ TEST_F(MenuWalk, EveryPageAndScreenWithMouseAndKeys) {
 
   click("TIME ATTACK");
   EXPECT_EQ(page(), "Time Attack");
+  step();
   snapshot("connection");
   click("LOCAL");
   EXPECT_EQ(page(), "Local");
@@ -164,6 +167,7 @@ TEST_F(MenuWalk, EveryPageAndScreenWithMouseAndKeys) {
   // Options: every one changed with the mouse (right click goes backwards), each checked in the file.
   click("Options");
   EXPECT_EQ(page(), "Options");
+  step();
   snapshot("options");
   struct Change {
     const char* button;
@@ -239,6 +243,7 @@ TEST_F(MenuWalk, EveryPageAndScreenWithMouseAndKeys) {
   key(KEY_ESCAPE);
   EXPECT_EQ(GAMESTATE, -3);
   EXPECT_EQ(page(), "Pause");
+  step();
   snapshot("pause");
   click("Continue");
   EXPECT_EQ(GAMESTATE, 3);

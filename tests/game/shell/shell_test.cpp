@@ -118,7 +118,9 @@ TEST_F(ShellTest, EscapeByState) {
     Shell::frame();
     EXPECT_EQ(GAMESTATE, c.state_after) << c.state;
     // The frame's own menu update picks the first page when none is active.
-    if (c.menu_after) EXPECT_EQ(m->activeMenu, c.menu_after) << c.state;
+    if (c.menu_after) {
+      EXPECT_EQ(m->activeMenu, c.menu_after) << c.state;
+    }
     EXPECT_EQ(ENDE, c.ende) << c.state;
     EXPECT_EQ(key_hit(KEY_A), 0) << "Escape flushes the keyboard in state " << c.state;
   }

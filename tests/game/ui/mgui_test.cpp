@@ -287,6 +287,12 @@ TEST_F(MguiTest, TextEntryTakesOneKeyAFrameUntilReturn) {
   headless_type("d");
   frame();
   EXPECT_EQ(nick->content, "a d") << "the arrows move the mark while the field stays in edit";
+  // A held Backspace repeats as typed characters alone; other control characters are not text.
+  for (const char* typed : {"\t", "\r", "\n", "x", "\b"}) {
+    headless_type(typed);
+    frame();
+  }
+  EXPECT_EQ(nick->content, "a d");
   EXPECT_EQ(page->activeButton, nick.get());
   headless_key_press(KEY_UP);
   frame();
