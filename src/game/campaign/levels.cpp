@@ -1,12 +1,62 @@
-// Level catalogue and the player's profile file.
+// Level catalogue: the campaign list, the Time Attack folders, the selected level and the player's profile.
 #include "campaign/levels.h"
 
-#include "platform.h"
+#include <algorithm>
+
+#include "files/numtext.h"
 #include "shell/shell.h"
+#include "ui/menu_pages.h"
+#include "ui/mgui.h"
 #include "world/world.h"
 
 std::shared_ptr<Levels> l;
 const char* const PROFILE_PATH = "data/profile.txt";
+
+namespace {
+
+// Only A to Z are folded, as the data files' keys are.
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (low(a[i]) != low(b[i])) return false;
+  }
+  return true;
+}
+
+// A campaign entry "folder,x,y,imgindex," (the last comma may be left out).
+LevelPtr campaign_entry(const std::string& value, int index) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (fields.size() < 4) {
+    const size_t comma = value.find(',', start);
+    fields.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  fields.resize(4);
+  auto lv = std::make_shared<Level>();
+  lv->name = fields[0];
+  lv->min_level = index;
+  lv->x = text_to_int(fields[1]);
+  lv->y = text_to_int(fields[2]);
+  lv->imgindex = text_to_int(fields[3]);
+  return lv;
+}
+
+void read_catalogue_keys(Level& lv, const Parser& config) {
+  lv.description = config.get("STORY_DESCRIPTION", "No description available");
+  for (int k = 0;; ++k) {
+    const std::string note = config.get("STORY_NOTE_" + std::to_string(k), "");
+    if (note.empty()) break;
+    lv.notes.push_back(note);
+    lv.notes.push_back(" ");
+  }
+  lv.image = config.get("IMAGE", "gfx/thumbs/desert.png");
+  lv.author = config.get("AUTHOR", "unknown");
+}
+
+}  // namespace
 
 ParserPtr load_or_create_profile() {
   if (file_type(PROFILE_PATH) == 0) {
@@ -24,21 +74,105 @@ ParserPtr load_or_create_profile() {
   return p ? p : Parser::empty();
 }
 
+void Levels::set_level(const std::string& name) {
+  // A folder chosen outside the campaign (from the command line) is no campaign selection, even by the same name.
+  if (act_level && act_level->min_level >= 0 && act_level->name == name) return;
+  LevelPtr found;
+  for (const auto& lv : story_levels) {
+    if (same_ignoring_case(lv->name, name)) {
+      found = lv;
+      break;
+    }
+  }
+  if (!found) return;
+  act_level = found;
+  act_image = load_image(found->image, IMAGE_DEFAULT);
+  std::string infos;
+  for (const auto& note : found->notes) infos += note + "<br>";
+  // The boxes exist only once the menus are built (not for a level started from the command line).
+  if (menu_image) {
+    menu_image->locked = found->min_level > finished_levels ? 1 : 0;
+    menu_image->changeImage(act_image);
+  }
+  if (menu_text_description) menu_text_description->changeText("", found->description);
+  if (menu_text_infos) menu_text_infos->changeText("", infos);
+}
+
 std::shared_ptr<Levels> Levels::create(const std::string& file) {
+  CatalogueFailure failure;
+  auto lv = build(file, failure);
+  switch (failure.kind) {
+    case CatalogueFailure::None:
+      break;
+    case CatalogueFailure::NoDataFolder:
+      print_line(failure.text);
+      end_program();
+    case CatalogueFailure::MissingConfig:
+      notify(failure.text);
+      end_program();
+  }
+  return lv;
+}
+
+std::shared_ptr<Levels> Levels::build(const std::string& file, CatalogueFailure& failure) {
+  failure = CatalogueFailure();
+  level_lock_image = load_image("gfx/thumbs/locked.png", IMAGE_DEFAULT);
+  mid_handle_image(level_lock_image);
   auto lv = std::make_shared<Levels>();
   lv->cfile = file;
   lv->cParser = Parser::create(file, 0, ":", "//");
+
+  // Before the profile, which would make the folder.
+  Dir dir = read_dir("data");
+  if (!dir) {
+    failure = {CatalogueFailure::NoDataFolder, "Data Folder does not exist"};
+    return lv;
+  }
+  for (std::string entry = next_file(dir); !entry.empty(); entry = next_file(dir)) {
+    if (entry == "." || entry == ".." || entry == "PATTERN") continue;
+    if (file_type("data/" + entry) != 2) continue;
+    auto level = std::make_shared<Level>();
+    level->folder = level->name = entry;
+    lv->arcade_levels.push_back(level);
+  }
+  close_dir(dir);
+  std::sort(lv->arcade_levels.begin(), lv->arcade_levels.end(),
+            [](const LevelPtr& a, const LevelPtr& b) { return a->name < b->name; });
+
   lv->profile_Parser = load_or_create_profile();
+
+  if (lv->cParser) {
+    for (int index = 0;; ++index) {
+      const std::string value = lv->cParser->get("LEVEL_" + std::to_string(index), "");
+      if (value.empty()) break;
+      LevelPtr level = campaign_entry(value, index);
+      const std::string config_path = "data/" + level->name + "/config.txt";
+      ParserPtr config = Parser::create(config_path, 0, ":", "//");
+      if (!config) {
+        failure = {CatalogueFailure::MissingConfig, config_path + " Not found"};
+        return lv;
+      }
+      read_catalogue_keys(*level, *config);
+      lv->story_levels.push_back(level);
+    }
+    const char* key = HC_MODE == 1 ? "ACT_LEVEL_HC" : "ACT_LEVEL";
+    lv->set_playerlevel(lv->profile_Parser->getint(key, 0), 0);
+  }
+
+  std::erase_if(lv->arcade_levels, [](const LevelPtr& level) {
+    ParserPtr config = Parser::create("data/" + level->folder + "/config.txt", 0, ":", "//");
+    return !config || config->get("ARCADE", "1") == "0";
+  });
   return lv;
 }
 
 void Levels::set_playerlevel(int nr, int msg) {
   if (nr <= 0) return;
-  const int total = cParser ? campaign_size() : 0;
-  if (nr >= total && total > 0) {
+  if (nr >= campaign_size()) {
     if (HC_MODE == 0) {
       if (msg == 1) World::createMGUIMSG("Congratulations", " HARDCORE MODE unlocked > OPTIONS");
       if (profile_Parser) profile_Parser->changeEntry("HC_ENABLED", "1");
+      if (BUTTON_HCMODE) BUTTON_HCMODE->invisible = 0;
     } else if (msg == 1) {
       World::createMGUIMSG("Congratulations", " Well done, you are really Pellaron. 40872");
     }
@@ -50,15 +184,11 @@ void Levels::set_playerlevel(int nr, int msg) {
   finished_levels = nr;
 }
 
+void Levels::draw() {}
+
 void Levels::select_outside_campaign(const std::string& folder) {
   act_level = std::make_shared<Level>();
   act_level->name = folder;
   act_level->min_level = -1;
   arcade_choice = folder;
-}
-
-int Levels::campaign_size() const {
-  int n = 0;
-  while (n < 100000 && !cParser->get("LEVEL_" + std::to_string(n), "").empty()) ++n;
-  return n;
 }
