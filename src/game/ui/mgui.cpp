@@ -331,10 +331,11 @@ void ButtonValue::update(int dir) {
 // Info boxes
 // ---------------------------------------------------------------------------------------------
 
-MInfoPtr MInfo::CreateImage(Image img, int x, int y, int width, int height) {
+namespace {
+
+MInfoPtr make_box(int typ, int x, int y, int width, int height) {
   auto info = std::make_shared<MInfo>();
-  info->typ = 0;
-  info->image = std::move(img);
+  info->typ = typ;
   info->x = x;
   info->y = y;
   info->width = width;
@@ -342,16 +343,19 @@ MInfoPtr MInfo::CreateImage(Image img, int x, int y, int width, int height) {
   return info;
 }
 
+}  // namespace
+
+MInfoPtr MInfo::CreateImage(Image img, int x, int y, int width, int height) {
+  MInfoPtr info = make_box(0, x, y, width, height);
+  info->image = std::move(img);
+  return info;
+}
+
 MInfoPtr MInfo::CreateText(const std::string& title, const std::string& content, int x, int y, int width,
                            int height) {
-  auto info = std::make_shared<MInfo>();
-  info->typ = 1;
+  MInfoPtr info = make_box(1, x, y, width, height);
   info->title = title;
   info->content = content;
-  info->x = x;
-  info->y = y;
-  info->width = width;
-  info->height = height;
   info->setLines();
   return info;
 }
