@@ -33,7 +33,7 @@ class MenuWalk : public ::testing::Test {
     link_media();
     write_file("data/settings.txt", read_file(std::string(PELLARON_SOURCE_DIR) + "/data/settings.txt"));
     write_file("data/profile.txt", "first_start:0\r\nact_level:0\r\nact_level_hc:0\r\nhc_enabled:0\r\n");
-    write_file("data/campaign.txt", read_file(std::string(PELLARON_SOURCE_DIR) + "/data/campaign.txt"));
+    write_file("data/campaign.txt", "LEVEL_0: training,512,600,0,\n");
     fs::create_directories("data/training");
     for (const char* f : {"config.txt", "airplanes.txt", "bombs.txt", "levels.txt"})
       fs::copy_file(fs::path(PELLARON_SOURCE_DIR) / "data/training" / f, fs::path("data/training") / f);
