@@ -7,6 +7,7 @@
 #include "entities/entity.h"
 #include "entities/human.h"
 #include "files/parser.h"
+#include "protocol/protocol.h"
 #include "shell/shared_media.h"
 #include "shell/shell.h"
 
@@ -156,31 +157,8 @@ void load_config(const std::string& filename) {
   print_line(music);
 }
 
-namespace {
-
-uint32_t crc_table_entry(uint32_t i) {
-  for (int k = 0; k < 8; ++k) i = (i & 1) ? (i >> 1) ^ 0xEDB88320u : i >> 1;
-  return i;
-}
-
-}  // namespace
-
 void CRC_reset() { CRC_CHECKSUM = 0; }
 
-void CRC_addfile(const std::string& filename) {
-  static uint32_t table[256];
-  static bool ready = false;
-  if (!ready) {
-    for (uint32_t i = 0; i < 256; ++i) table[i] = crc_table_entry(i);
-    ready = true;
-  }
-  Bank b = load_bank(filename);
-  if (!b) return;
-  uint32_t crc = 0xFFFFFFFFu;
-  const int n = bank_size(b);
-  for (int i = 0; i < n; ++i) crc = table[(crc ^ static_cast<uint32_t>(peek_byte(b, i))) & 255u] ^ (crc >> 8);
-  crc = ~crc;
-  CRC_CHECKSUM = static_cast<int>(static_cast<uint32_t>(CRC_CHECKSUM) + crc);
-}
+void CRC_addfile(const std::string& filename) { CRC_CHECKSUM = checksum_add(CRC_CHECKSUM, crc_file(filename)); }
 
 int CRC_get() { return CRC_CHECKSUM; }

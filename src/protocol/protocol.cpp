@@ -1,0 +1,487 @@
+// The highscore protocol shared by the game and the service: hex, masking, requests, answers, checksums.
+#include "protocol.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+std::string hex8(int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  std::string s(8, '0');
+  for (int i = 0; i < 8; ++i) s[static_cast<std::size_t>(i)] = HEX_DIGITS[(u >> (28 - 4 * i)) & 15u];
+  return s;
+}
+
+// Caller has checked that every character is a hex digit.
+uint32_t read_hex8(std::string_view s) {
+  uint32_t v = 0;
+  for (char c : s) v = (v << 4) | static_cast<uint32_t>(HexToInt(static_cast<unsigned char>(c)));
+  return v;
+}
+
+std::string hex_to_bytes(std::string_view hex) {
+  std::string out;
+  out.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(HexToInt(static_cast<unsigned char>(hex[i])) * 16 +
+                                    HexToInt(static_cast<unsigned char>(hex[i + 1]))));
+  return out;
+}
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string trim_blanks(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+bool read_whole_file(const std::string& name, std::string& bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) return false;
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// The meaningful lines of a key/value file: split at LF or NUL, CR dropped, "//" comments cut, trimmed,
+// empty lines left out.
+std::vector<std::string> meaningful_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto finish = [&] {
+    const auto comment = line.find("//");
+    if (comment != std::string::npos) line.resize(comment);
+    std::string t = trim_blanks(line);
+    if (!t.empty()) lines.push_back(std::move(t));
+    line.clear();
+  };
+  for (char c : bytes) {
+    if (c == '\n' || c == '\0') {
+      finish();
+    } else if (c != '\r') {
+      line.push_back(c);
+    }
+  }
+  finish();
+  return lines;
+}
+
+struct Param {
+  std::string_view key, value;
+};
+
+std::vector<Param> split_params(std::string_view query) {
+  std::vector<Param> out;
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view part = query.substr(0, amp);
+    const auto eq = part.find('=');
+    if (eq == std::string_view::npos) {
+      out.push_back({part, {}});
+    } else {
+      out.push_back({part.substr(0, eq), part.substr(eq + 1)});
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return out;
+}
+
+const std::string_view* find_param(const std::vector<Param>& params, std::string_view key) {
+  for (const auto& p : params)
+    if (p.key == key) return &p.value;
+  return nullptr;
+}
+
+// A plain decimal number from 1 to 999999999, else none.
+std::optional<int> positive_number(std::string_view s) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  if (v < 1) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+// ---- Hex text and masking ----
+
+std::string Hex2(int zahl) {
+  const int b = zahl & 255;
+  return {HEX_DIGITS[b >> 4], HEX_DIGITS[b & 15]};
+}
+
+std::string StringToHex(std::string_view satz) {
+  std::string out;
+  out.reserve(satz.size() * 2);
+  for (char c : satz) out += Hex2(static_cast<unsigned char>(c));
+  return out;
+}
+
+int HexToInt(int character) { return character < 58 ? character - 48 : character - 55; }
+
+std::string set_minlength(std::string content, int length) {
+  if (static_cast<int>(content.size()) < length)
+    content.insert(0, static_cast<std::size_t>(length) - content.size(), '0');
+  return content;
+}
+
+std::string KODIERE(std::string_view text, const MaskKey& key) {
+  int mask[4];
+  for (int i = 0; i < 4; ++i) mask[i] = (std::max<int>(key[static_cast<std::size_t>(i)], 1) * 7459) % 256;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t j = 0; 2 * j + 1 < text.size(); ++j) {
+    const int b = HexToInt(static_cast<unsigned char>(text[2 * j])) * 16 +
+                  HexToInt(static_cast<unsigned char>(text[2 * j + 1]));
+    out += Hex2(b ^ mask[j % 4]);
+  }
+  return out;
+}
+
+// ---- CRC-32 and the data checksum ----
+
+namespace {
+
+constexpr std::array<uint32_t, 256> make_crc_table() {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    t[i] = c;
+  }
+  return t;
+}
+
+}  // namespace
+
+const std::array<uint32_t, 256> crc_table = make_crc_table();
+
+uint32_t crc32_bytes(std::string_view bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (char c : bytes) crc = crc_table[(crc ^ static_cast<unsigned char>(c)) & 255u] ^ (crc >> 8);
+  return ~crc;
+}
+
+uint32_t crc_file(const std::string& name) {
+  std::string bytes;
+  if (!read_whole_file(name, bytes)) return 0;
+  return crc32_bytes(bytes);
+}
+
+std::vector<std::string> preset_images(const std::string& file) {
+  std::string bytes;
+  if (!read_whole_file(file, bytes)) return {};
+  const std::vector<std::string> lines = meaningful_lines(bytes);
+  std::vector<std::size_t> headers;
+  std::vector<std::string> areas;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto open = lines[i].find('[');
+    if (open == std::string::npos) continue;
+    headers.push_back(i);
+    const auto close = lines[i].find(']', open + 1);
+    areas.push_back(lines[i].substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+  }
+  std::vector<std::string> images;
+  images.reserve(areas.size());
+  for (const auto& a : areas) {
+    // A preset is read from the first header line that contains "[" + its name + "]", in any case.
+    const std::string tag = "[" + lower_ascii(a) + "]";
+    std::string image;
+    for (std::size_t h = 0; h < headers.size(); ++h) {
+      if (lower_ascii(lines[headers[h]]).find(tag) == std::string::npos) continue;
+      const std::size_t end = h + 1 < headers.size() ? headers[h + 1] : lines.size();
+      for (std::size_t i = headers[h] + 1; i < end; ++i) {
+        const auto colon = lines[i].find(':');
+        const std::string key = lower_ascii(trim_blanks(std::string_view(lines[i]).substr(0, colon)));
+        if (key != "image") continue;
+        image = colon == std::string::npos ? lines[i] : trim_blanks(std::string_view(lines[i]).substr(colon + 1));
+        break;
+      }
+      break;
+    }
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+std::optional<int32_t> map_data_checksum(const std::string& root, const std::string& folder) {
+  const std::string dir = root + "/data/" + folder + "/";
+  int32_t sum = 0;
+  for (const char* f : {"levels.txt", "config.txt", "airplanes.txt", "bombs.txt"}) {
+    std::string bytes;
+    if (!read_whole_file(dir + f, bytes)) return std::nullopt;
+    sum = checksum_add(sum, crc32_bytes(bytes));
+  }
+  // Each loader adds a picture once, the first time a preset names it.
+  const std::pair<const char*, const char*> kinds[] = {{"airplanes.txt", "/gfx/AIRPLANES/"},
+                                                       {"bombs.txt", "/gfx/BOMBS/"}};
+  for (const auto& [presets, pictures] : kinds) {
+    std::vector<std::string> seen;
+    for (const auto& image : preset_images(dir + presets)) {
+      if (std::find(seen.begin(), seen.end(), image) != seen.end()) continue;
+      seen.push_back(image);
+      sum = checksum_add(sum, crc_file(root + pictures + image));
+    }
+  }
+  return sum;
+}
+
+namespace protocol {
+
+std::string error_message(int code) {
+  static const char* const messages[] = {"01:CHECKSUM WRONG",      "02:MISSING DATA",       "03:DATABASE GET ERROR",
+                                         "04:DATABASE CONNECT ERROR", "05:INVALID OPTIONS",  "06:COL DOES NOT EXIST",
+                                         "07:DATATYPE WRONG",      "08:STARTLINE WRONG",    "09:LINECOUNT WRONG",
+                                         "10:INVALID CHARS",       "11:NO ACTION"};
+  if (code > -1 || code < -11) return "";
+  return messages[-code - 1];
+}
+
+int32_t read_int(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i < text.size() && text[i] == '%') {
+    base = 2;
+    ++i;
+  }
+  int64_t v = 0;
+  const int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else {
+      break;
+    }
+    if (d >= base) break;
+    v = std::min(v * base + d, limit);
+  }
+  if (negative) v = -v;
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+std::string insert_query(const Record& r, const MaskKey& key) {
+  const std::string map = KODIERE(StringToHex(r.map), key);
+  const std::string nick = KODIERE(StringToHex(r.nick), key);
+  const std::string version = KODIERE(StringToHex(r.version), key);
+  const std::string checksum = KODIERE(StringToHex(std::to_string(r.checksum)), key);
+  const std::string time = KODIERE(set_minlength(hex8(r.time), 8), key);
+  const std::string score = KODIERE(set_minlength(hex8(r.score), 8), key);
+  const std::string key_field = set_minlength(Hex2(key[0]) + Hex2(key[1]) + Hex2(key[2]) + Hex2(key[3]), 8);
+  auto length = [](const std::string& field) { return Hex2(static_cast<int>((field.size() / 2) % 256)); };
+  return "?action=insert_highscore&" + length(map) + length(nick) + length(version) + length(checksum) + map + time +
+         nick + score + key_field + version + checksum;
+}
+
+std::string get_query(const std::string& map, int start, int count, const std::string& sortby) {
+  std::string q = "?action=get_highscores&mapname=" + map + "&start=" + std::to_string(start) +
+                  "&count=" + std::to_string(count) + "&sortby=" + sortby;
+  std::replace(q.begin(), q.end(), ' ', '+');
+  return q;
+}
+
+std::string query_action(std::string_view query) {
+  const auto params = split_params(query);
+  const auto* action = find_param(params, "action");
+  return action ? std::string(*action) : std::string();
+}
+
+InsertRequest parse_insert_query(std::string_view query) {
+  InsertRequest out;
+  const auto amp = query.find('&');
+  if (amp == std::string_view::npos) {
+    out.error = MISSING_DATA;
+    return out;
+  }
+  const std::string_view rest = query.substr(amp + 1);
+  if (rest.size() < 8) {
+    out.error = MISSING_DATA;
+    return out;
+  }
+  if (!std::all_of(rest.begin(), rest.end(), is_hex_digit)) {
+    out.error = DATATYPE_WRONG;
+    return out;
+  }
+  std::size_t len[4];
+  for (int i = 0; i < 4; ++i)
+    len[i] = 2 * static_cast<std::size_t>(HexToInt(rest[2 * i]) * 16 + HexToInt(rest[2 * i + 1]));
+  const std::size_t expected = 8 + len[0] + len[1] + len[2] + len[3] + 3 * 8;
+  if (rest.size() < expected || len[0] == 0 || len[1] == 0 || len[2] == 0 || len[3] == 0) {
+    out.error = MISSING_DATA;
+    return out;
+  }
+  if (rest.size() > expected) {
+    out.error = DATATYPE_WRONG;
+    return out;
+  }
+  std::size_t at = 8;
+  auto take = [&](std::size_t n) {
+    const std::string_view f = rest.substr(at, n);
+    at += n;
+    return f;
+  };
+  const auto map = take(len[0]);
+  const auto time = take(8);
+  const auto nick = take(len[1]);
+  const auto score = take(8);
+  const auto key = take(8);
+  const auto version = take(len[2]);
+  const auto checksum = take(len[3]);
+  for (std::size_t i = 0; i < 4; ++i)
+    out.key[i] = static_cast<unsigned char>(HexToInt(key[2 * i]) * 16 + HexToInt(key[2 * i + 1]));
+  Record& r = out.record;
+  r.map = hex_to_bytes(KODIERE(map, out.key));
+  r.nick = hex_to_bytes(KODIERE(nick, out.key));
+  r.version = hex_to_bytes(KODIERE(version, out.key));
+  r.time = static_cast<int32_t>(read_hex8(KODIERE(time, out.key)));
+  r.score = static_cast<int32_t>(read_hex8(KODIERE(score, out.key)));
+  const std::string sum = hex_to_bytes(KODIERE(checksum, out.key));
+  const std::size_t digits_from = !sum.empty() && sum[0] == '-' ? 1 : 0;
+  const bool decimal = sum.size() > digits_from && sum.size() - digits_from <= 10 &&
+                       std::all_of(sum.begin() + static_cast<std::ptrdiff_t>(digits_from), sum.end(),
+                                   [](char c) { return c >= '0' && c <= '9'; });
+  const int64_t value = decimal ? std::stoll(sum) : 0;
+  if (!decimal || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    out.error = DATATYPE_WRONG;
+    return out;
+  }
+  r.checksum = static_cast<int32_t>(value);
+  return out;
+}
+
+GetRequest parse_get_query(std::string_view query, int max_count) {
+  GetRequest out;
+  const auto params = split_params(query);
+  const auto* map = find_param(params, "mapname");
+  if (!map || map->empty()) {
+    out.error = MISSING_DATA;
+    return out;
+  }
+  out.map = std::string(*map);
+  std::replace(out.map.begin(), out.map.end(), '+', ' ');
+  if (const auto* start = find_param(params, "start")) {
+    const auto v = positive_number(*start);
+    if (!v) {
+      out.error = STARTLINE_WRONG;
+      return out;
+    }
+    out.start = *v;
+  }
+  if (const auto* count = find_param(params, "count")) {
+    const auto v = positive_number(*count);
+    if (!v || *v > max_count) {
+      out.error = LINECOUNT_WRONG;
+      return out;
+    }
+    out.count = *v;
+  }
+  if (const auto* sortby = find_param(params, "sortby")) {
+    if (*sortby != "time") {
+      out.error = COL_DOES_NOT_EXIST;
+      return out;
+    }
+  }
+  return out;
+}
+
+std::string position_answer(int position) { return "[pos=" + std::to_string(position) + "]"; }
+
+std::string position_text(std::string_view answer) {
+  const auto at = answer.find("[pos=");
+  if (at == std::string_view::npos) return "-1";
+  const std::string_view rest = answer.substr(at + 5);
+  return std::string(rest.substr(0, rest.find(']')));
+}
+
+std::string record_answer(const Record& r) {
+  return "[[[map=" + r.map + "][version=" + r.version + "][checksum=" + std::to_string(r.checksum) +
+         "][pos=" + std::to_string(r.position) + "][nick=" + r.nick + "][time=" + std::to_string(r.time) +
+         "][score=" + std::to_string(r.score) + "][date=" + std::to_string(r.date) + "]]]";
+}
+
+std::string records_answer(const std::vector<Record>& records) {
+  std::string out;
+  for (const auto& r : records) out += record_answer(r);
+  return out;
+}
+
+std::vector<Record> parse_records(std::string_view content, int start_position) {
+  std::vector<Record> out;
+  while (!content.empty() && out.size() < MAX_PAGE_RECORDS) {
+    const auto open = content.find("[[");
+    if (open == std::string_view::npos) break;
+    const auto close = content.find("]]", open + 2);
+    if (close == std::string_view::npos) break;
+    Record r;
+    fill_record(r, content.substr(open + 2, close + 1 - (open + 2)));
+    r.position = start_position + static_cast<int32_t>(out.size());
+    out.push_back(std::move(r));
+    content.remove_prefix(close + 2);
+  }
+  return out;
+}
+
+void fill_record(Record& r, std::string_view content) {
+  while (true) {
+    const auto open = content.find('[');
+    if (open == std::string_view::npos) return;
+    const auto close = content.find(']', open + 1);
+    if (close == std::string_view::npos) return;
+    const std::string_view field = content.substr(open + 1, close - open - 1);
+    content.remove_prefix(close + 1);
+    const auto eq = field.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view name = field.substr(0, eq);
+    const std::string_view value = field.substr(eq + 1);
+    if (name == "map") {
+      r.map = value;
+    } else if (name == "version") {
+      r.version = value;
+    } else if (name == "nick") {
+      r.nick = value;
+    } else if (name == "checksum") {
+      r.checksum = read_int(value);
+    } else if (name == "pos") {
+      r.position = read_int(value);
+    } else if (name == "time") {
+      r.time = read_int(value);
+    } else if (name == "score") {
+      r.score = read_int(value);
+    } else if (name == "date") {
+      r.date = read_int(value);
+    }
+  }
+}
+
+}  // namespace protocol
