@@ -49,6 +49,7 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 std::string number_text(double v) {
   char buf[64];
+  if (v == 0) v = 0;  // no "-0"
   if (v == std::floor(v) && std::fabs(v) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", v);
   else std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
@@ -880,7 +881,7 @@ class Checker {
                  std::to_string(count) + ": those shots never happen");
 
     for (int k = 0; k < count; ++k) {
-      const bool shot = (c.shoots >> k) & 1u, dropped = (c.drops >> k) & 1u;
+      const bool shot = k < 32 && ((c.shoots >> k) & 1u), dropped = k < 32 && ((c.drops >> k) & 1u);
       const bool launched = shot && (carrier || (c.launches_first && k == 0));
       const bool needs_airplane = launched || (!shot && !dropped && carrier);
       const bool needs_bomb = dropped || (shot && !launched) || (!shot && !dropped && !carrier);
