@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
     enter_program_dir();
     const std::vector<std::string> problems = check_level(checked);
     for (const auto& p : problems) std::cout << p << "\n";
-    std::cout << checked << ": " << (problems.empty() ? "OK" : std::to_string(problems.size()) + " problems") << "\n";
+    std::cout << checked << ": " << (problems.empty()             ? std::string("OK")
+                                    : problems.size() == 1 ? std::string("1 problem")
+                                                           : std::to_string(problems.size()) + " problems") << "\n";
     return problems.empty() ? 0 : 1;
   }
 
