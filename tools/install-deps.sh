@@ -8,6 +8,7 @@ PACKAGES=(
   espeak-ng sox
   libcli11-dev
   libgtest-dev libbenchmark-dev
+  libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev postgresql
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

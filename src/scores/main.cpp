@@ -1,0 +1,65 @@
+// pellaron-scores: the highscore service the game's "Internet" connection talks to.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <iostream>
+
+#include "scores/service.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Pellaron highscore service: takes the game's Time Attack records and shows the leaderboards."};
+  ServiceOptions options;
+  std::string db = "sqlite:scores.db";
+  std::string game = ".";
+  app.add_option("--port", options.port, "TCP port to listen on (0 picks a free one)")->capture_default_str();
+  app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
+  app.add_option("--db", db, "sqlite:FILE, or a PostgreSQL connection string (postgresql://... or host=... dbname=...)")
+      ->capture_default_str();
+  app.add_option("--game", game, "the game's run tree: its data/ folders are the maps served")->capture_default_str();
+  app.add_option("--game-version", options.versions, "game versions whose records are taken")->capture_default_str();
+  app.add_option("--insert-limit", options.insert_limit, "inserts per address and minute (0: no limit)")
+      ->capture_default_str();
+  app.add_option("--threads", options.threads, "requests served at once")->check(CLI::Range(1, 256))->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+
+  const auto maps = scan_game_maps(game, std::cerr);
+  if (maps.empty()) std::cerr << "warning: no level folders with their four data files under " << game << "/data\n";
+  for (const auto& m : maps) std::cout << "map " << m.name << " checksum " << m.checksum << "\n";
+
+  // Opened once now, so a wrong --db is told at start; when the database is down the service keeps
+  // trying and answers DATABASE CONNECT ERROR meanwhile.
+  auto first = std::make_shared<std::unique_ptr<ScoreStore>>();
+  try {
+    *first = open_store(db);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "warning: " << e.what() << "\n";
+  }
+
+  // Signals are taken by this thread alone, so the server threads never see them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  ScoreService service(
+      [db, first]() -> std::unique_ptr<ScoreStore> { return *first ? std::move(*first) : open_store(db); }, maps,
+      options);
+  int port = 0;
+  try {
+    port = service.start();
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  std::cout << "pellaron-scores: serving " << maps.size() << " maps on http://" << options.bind << ":" << port
+            << "/ with " << db << std::endl;
+  int sig = 0;
+  sigwait(&signals, &sig);
+  std::cout << "pellaron-scores: stopping" << std::endl;
+  service.stop();
+  return 0;
+}

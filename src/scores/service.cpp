@@ -1,0 +1,308 @@
+// The pellaron-scores service: game actions, leaderboard pages and JSON over cpp-httplib.
+#include "scores/service.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "scores/text.h"
+#include "scores/web.h"
+
+using protocol::Record;
+
+namespace {
+
+// Characters the page request or the "[name=value]" answer cannot carry in a map name.
+bool servable_map_name(const std::string& name) {
+  if (name.empty()) return false;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 32 && c != ' ') return false;
+    if (c == 127 || ch == '[' || ch == ']' || ch == '&' || ch == '+' || ch == '=' || ch == '?' || ch == '#' ||
+        ch == '%')
+      return false;
+  }
+  return true;
+}
+
+int64_t now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Records as the game reads them: its one byte per character.
+std::vector<Record> for_game(std::vector<Record> records) {
+  for (auto& r : records) r.nick = utf8_to_latin1(r.nick);
+  return records;
+}
+
+// A non-negative decimal number within [lo, hi], else none.
+std::optional<int> number_param(const httplib::Request& req, const char* name, int fallback, int lo, int hi) {
+  if (!req.has_param(name)) return fallback;
+  const std::string v = req.get_param_value(name);
+  if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const int n = std::stoi(v);
+  if (n < lo || n > hi) return std::nullopt;
+  return n;
+}
+
+nlohmann::json record_json(const Record& r) {
+  return {{"position", r.position}, {"nick", r.nick},       {"time", r.time}, {"time_text", format_time(r.time)},
+          {"score", r.score},       {"date", r.date},       {"date_text", format_date(r.date)},
+          {"version", r.version}};
+}
+
+void send_json(httplib::Response& res, const nlohmann::json& j, int status = 200) {
+  res.status = status;
+  res.set_content(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+}
+
+}  // namespace
+
+std::vector<GameMap> scan_game_maps(const std::string& game_root, std::ostream& log) {
+  namespace fs = std::filesystem;
+  std::vector<GameMap> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(game_root) / "data", ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_directory(ec)) continue;
+    const std::string name = it->path().filename().string();
+    const auto sum = map_data_checksum(game_root, name);
+    if (!sum) continue;
+    if (!servable_map_name(name)) {
+      log << "skipping level folder \"" << name << "\": its name cannot travel in a highscore request\n";
+      continue;
+    }
+    out.push_back({name, *sum});
+  }
+  std::sort(out.begin(), out.end(), [](const GameMap& a, const GameMap& b) { return a.name < b.name; });
+  return out;
+}
+
+ScoreService::ScoreService(StoreFactory open_store, std::vector<GameMap> maps, ServiceOptions options)
+    : open_store_(std::move(open_store)), options_(std::move(options)), server_(std::make_unique<httplib::Server>()) {
+  for (auto& m : maps) maps_[m.name] = m.checksum;
+  routes();
+}
+
+ScoreService::~ScoreService() { stop(); }
+
+int ScoreService::start() {
+  const int threads = std::max(1, options_.threads);
+  server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  server_->set_read_timeout(5, 0);
+  server_->set_write_timeout(5, 0);
+  server_->set_idle_interval(0, 100000);
+  server_->set_keep_alive_max_count(100);
+  server_->set_keep_alive_timeout(5);
+  server_->set_payload_max_length(64 * 1024);
+  // The library listens with a backlog of 5, which drops the connections of a burst of clients into
+  // SYN retries of a second; the socket is listened on again with a deeper queue once it is bound.
+  auto listen_fd = std::make_shared<int>(-1);
+  server_->set_socket_options([listen_fd](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    *listen_fd = sock;
+  });
+  int port = options_.port;
+  if (port == 0) {
+    port = server_->bind_to_any_port(options_.bind);
+    if (port < 0) throw std::runtime_error("cannot bind " + options_.bind + " to a free port");
+  } else if (!server_->bind_to_port(options_.bind, port)) {
+    throw std::runtime_error("cannot bind " + options_.bind + ":" + std::to_string(port));
+  }
+  if (*listen_fd >= 0) ::listen(*listen_fd, 1024);
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  return port;
+}
+
+void ScoreService::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void ScoreService::stop() {
+  server_->stop();
+  wait();
+}
+
+ScoreStore* ScoreService::store() {
+  std::lock_guard<std::mutex> lock(store_mutex_);
+  if (store_) return store_.get();
+  // A database that is down is asked again at most once a second, not by every request.
+  const auto now = std::chrono::steady_clock::now();
+  if (last_open_try_ != std::chrono::steady_clock::time_point{} && now - last_open_try_ < std::chrono::seconds(1))
+    return nullptr;
+  last_open_try_ = now;
+  try {
+    store_ = open_store_();
+  } catch (const std::exception&) {
+    store_.reset();
+  }
+  return store_.get();
+}
+
+bool ScoreService::over_insert_limit(const std::string& address) {
+  if (options_.insert_limit <= 0) return false;
+  const auto now = std::chrono::steady_clock::now();
+  const auto window = std::chrono::minutes(1);
+  std::lock_guard<std::mutex> lock(limit_mutex_);
+  // Forget quiet addresses now and then, so the table stays as small as the last minute's callers.
+  if (inserts_by_address_.size() > 10000) {
+    for (auto it = inserts_by_address_.begin(); it != inserts_by_address_.end();) {
+      if (it->second.empty() || now - it->second.back() > window) {
+        it = inserts_by_address_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  auto& times = inserts_by_address_[address];
+  while (!times.empty() && now - times.front() > window) times.pop_front();
+  if (static_cast<int>(times.size()) >= options_.insert_limit) return true;
+  times.push_back(now);
+  return false;
+}
+
+std::string ScoreService::answer(std::string_view query, const std::string& address) {
+  const std::string action = protocol::query_action(query);
+  if (action == "insert_highscore") return insert(query, address);
+  if (action == "get_highscores") return get(query);
+  return protocol::position_answer(protocol::NO_ACTION);
+}
+
+std::string ScoreService::insert(std::string_view query, const std::string& address) {
+  using namespace protocol;
+  // A flood from one address is refused like a busy database, without reading the request further.
+  if (over_insert_limit(address)) return position_answer(DATABASE_GET_ERROR);
+  InsertRequest in = parse_insert_query(query);
+  if (in.error) return position_answer(in.error);
+  Record& r = in.record;
+  const auto nick = nick_to_utf8(r.nick);
+  if (!nick || r.nick.size() > 20) return position_answer(INVALID_CHARS);
+  r.nick = *nick;
+  if (std::find(options_.versions.begin(), options_.versions.end(), r.version) == options_.versions.end())
+    return position_answer(INVALID_OPTIONS);
+  if (r.time <= 0 || r.score < 0) return position_answer(DATATYPE_WRONG);
+  const auto served = maps_.find(r.map);
+  if (served == maps_.end() || served->second != r.checksum) return position_answer(CHECKSUM_WRONG);
+  r.date = now_seconds();
+  ScoreStore* s = store();
+  if (!s) return position_answer(DATABASE_CONNECT_ERROR);
+  try {
+    return position_answer(s->insert(r));
+  } catch (const StoreError& e) {
+    return position_answer(e.connect() ? DATABASE_CONNECT_ERROR : DATABASE_GET_ERROR);
+  }
+}
+
+std::string ScoreService::get(std::string_view query) {
+  using namespace protocol;
+  const GetRequest g = parse_get_query(query);
+  if (g.error) return position_answer(g.error);
+  ScoreStore* s = store();
+  if (!s) return position_answer(DATABASE_CONNECT_ERROR);
+  try {
+    const auto records = s->page(g.map, g.start, g.count);
+    // The game takes an empty last line for a dead server, so an empty page still says something.
+    if (records.empty()) return "[records=0]";
+    return records_answer(for_game(records));
+  } catch (const StoreError& e) {
+    return position_answer(e.connect() ? DATABASE_CONNECT_ERROR : DATABASE_GET_ERROR);
+  }
+}
+
+std::vector<MapCount> ScoreService::map_list() {
+  std::map<std::string, int> counts;
+  for (const auto& [name, sum] : maps_) counts[name] = 0;
+  if (ScoreStore* s = store()) {
+    for (const auto& m : s->maps()) counts[m.map] = m.records;
+  }
+  std::vector<MapCount> out;
+  for (const auto& [name, n] : counts) out.push_back({name, n});
+  return out;
+}
+
+void ScoreService::routes() {
+  auto& svr = *server_;
+
+  // The game posts to whatever script its settings name; the query is in the target and the body.
+  svr.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    std::string_view query;
+    const auto mark = req.target.find('?');
+    if (mark != std::string::npos) {
+      query = std::string_view(req.target).substr(mark);
+    } else {
+      query = req.body;
+    }
+    res.set_content(answer(query, req.remote_addr), "text/plain");
+  });
+
+  svr.Get("/", [this](const httplib::Request&, httplib::Response& res) {
+    std::vector<MapBoard> boards;
+    ScoreStore* s = store();
+    for (const auto& m : map_list()) {
+      MapBoard b{m.map, m.records, {}};
+      if (s && m.records > 0) b.top = s->page(m.map, 1, 10);
+      boards.push_back(std::move(b));
+    }
+    res.set_content(render_index(boards), "text/html; charset=utf-8");
+  });
+
+  svr.Get("/map/(.+)", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string map = req.matches[1];
+    const auto page = number_param(req, "page", 1, 1, 1000000);
+    if (!page) {
+      res.status = 400;
+      res.set_content(render_message_page("Bad page", "The page number is not a number."), "text/html; charset=utf-8");
+      return;
+    }
+    ScoreStore* s = store();
+    const int total = s ? s->count(map) : 0;
+    if (total == 0 && maps_.count(map) == 0) {
+      res.status = 404;
+      res.set_content(render_message_page("Unknown map", "No map is called \"" + map + "\"."),
+                      "text/html; charset=utf-8");
+      return;
+    }
+    const int size = std::max(1, options_.page_size);
+    const auto records = s ? s->page(map, (*page - 1) * size + 1, size) : std::vector<Record>{};
+    res.set_content(render_map_page(map, total, *page, size, records), "text/html; charset=utf-8");
+  });
+
+  svr.Get("/api/maps", [this](const httplib::Request&, httplib::Response& res) {
+    nlohmann::json maps = nlohmann::json::array();
+    for (const auto& m : map_list()) {
+      nlohmann::json j{{"map", m.map}, {"records", m.records}, {"served", maps_.count(m.map) > 0}};
+      if (const auto it = maps_.find(m.map); it != maps_.end()) j["checksum"] = it->second;
+      maps.push_back(std::move(j));
+    }
+    send_json(res, {{"maps", maps}});
+  });
+
+  svr.Get("/api/scores", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string map = req.get_param_value("map");
+    const auto start = number_param(req, "start", 1, 1, 1000000000);
+    const auto count = number_param(req, "count", 10, 1, 100);
+    if (map.empty() || !start || !count) {
+      send_json(res, {{"error", "expected map=NAME, start from 1 and count from 1 to 100"}}, 400);
+      return;
+    }
+    ScoreStore* s = store();
+    if (!s) {
+      send_json(res, {{"error", "the database cannot be reached"}}, 503);
+      return;
+    }
+    nlohmann::json scores = nlohmann::json::array();
+    for (const auto& r : s->page(map, *start, *count)) scores.push_back(record_json(r));
+    send_json(res, {{"map", map}, {"start", *start}, {"count", *count}, {"total", s->count(map)}, {"scores", scores}});
+  });
+
+  svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    res.status = 500;
+    res.set_content("internal error", "text/plain");
+  });
+}

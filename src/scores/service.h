@@ -1,0 +1,84 @@
+// The pellaron-scores service: the game's two actions over HTTP, the leaderboard pages and their JSON.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "scores/store.h"
+
+namespace httplib {
+class Server;
+}
+
+struct GameMap {
+  std::string name;
+  int32_t checksum = 0;
+};
+
+// Every level folder of <game_root>/data that has its four data files, by name, with the data
+// checksum the game computes for it. Folders whose names the request and answer formats cannot carry
+// are left out with a line on `log`.
+std::vector<GameMap> scan_game_maps(const std::string& game_root, std::ostream& log);
+
+struct ServiceOptions {
+  std::string bind = "127.0.0.1";
+  int port = 8080;  // 0 picks a free port
+  std::vector<std::string> versions{"1.36"};  // game versions whose records are taken
+  int insert_limit = 10;                       // inserts per address and minute; 0 for no limit
+  int threads = 8;                             // requests served at once
+  int page_size = 50;                          // records per page of a map's web page
+};
+
+class ScoreService {
+ public:
+  using StoreFactory = std::function<std::unique_ptr<ScoreStore>()>;
+
+  // The store is opened on first use and again after a failed open, so a database that comes up
+  // after the service is used from then on; until then the game is answered DATABASE_CONNECT_ERROR.
+  ScoreService(StoreFactory open_store, std::vector<GameMap> maps, ServiceOptions options);
+  ~ScoreService();
+  ScoreService(const ScoreService&) = delete;
+  ScoreService& operator=(const ScoreService&) = delete;
+
+  // Binds and serves on a thread of its own; returns the port. Throws std::runtime_error when it
+  // cannot bind.
+  int start();
+  // Blocks until stop() is called from another thread (or a signal handler thread).
+  void wait();
+  void stop();
+
+  // The answer line for one game query (from its "?" on), sent from `address`.
+  std::string answer(std::string_view query, const std::string& address);
+
+ private:
+  std::string insert(std::string_view query, const std::string& address);
+  std::string get(std::string_view query);
+  bool over_insert_limit(const std::string& address);
+  ScoreStore* store();  // none when the database cannot be opened now
+  std::vector<MapCount> map_list();
+  void routes();
+
+  StoreFactory open_store_;
+  std::map<std::string, int32_t> maps_;
+  ServiceOptions options_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+
+  std::mutex store_mutex_;
+  std::unique_ptr<ScoreStore> store_;
+  std::chrono::steady_clock::time_point last_open_try_{};
+
+  std::mutex limit_mutex_;
+  std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> inserts_by_address_;
+};

@@ -1,0 +1,184 @@
+// The SQLite store: one connection guarded by a mutex, so concurrent inserts are ranked one at a time.
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include "scores/store.h"
+
+namespace {
+
+const char* const SCHEMA =
+    "CREATE TABLE IF NOT EXISTS scores ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " map TEXT NOT NULL, nick TEXT NOT NULL, time INTEGER NOT NULL, score INTEGER NOT NULL,"
+    " version TEXT NOT NULL, checksum INTEGER NOT NULL, date INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (map, time, id);";
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+      throw StoreError(false, std::string("sqlite: ") + sqlite3_errmsg(db));
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteStore : public ScoreStore {
+ public:
+  explicit SqliteStore(const std::string& file) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw StoreError(true, "sqlite: cannot open " + file + ": " + why);
+    }
+    // Another process may hold the file for a moment; an accepted insert is on disk when answered.
+    sqlite3_busy_timeout(db_, 5000);
+    try {
+      exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+      exec(SCHEMA);
+      insert_ = std::make_unique<Statement>(
+          db_, "INSERT INTO scores (map, nick, time, score, version, checksum, date) VALUES (?,?,?,?,?,?,?)");
+      rank_ = std::make_unique<Statement>(
+          db_, "SELECT COUNT(*) FROM scores WHERE map = ? AND (time < ? OR (time = ? AND id <= ?))");
+      page_ = std::make_unique<Statement>(
+          db_,
+          "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = ?"
+          " ORDER BY time, id LIMIT ? OFFSET ?");
+      count_ = std::make_unique<Statement>(db_, "SELECT COUNT(*) FROM scores WHERE map = ?");
+      maps_ = std::make_unique<Statement>(db_, "SELECT map, COUNT(*) FROM scores GROUP BY map ORDER BY map");
+    } catch (const StoreError& e) {
+      insert_.reset();
+      rank_.reset();
+      page_.reset();
+      count_.reset();
+      maps_.reset();
+      sqlite3_close(db_);
+      throw StoreError(true, e.what());
+    }
+  }
+  ~SqliteStore() override {
+    insert_.reset();
+    rank_.reset();
+    page_.reset();
+    count_.reset();
+    maps_.reset();
+    sqlite3_close(db_);
+  }
+
+  int insert(const protocol::Record& r) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    exec("BEGIN IMMEDIATE");
+    try {
+      sqlite3_stmt* s = use(*insert_);
+      bind_text(s, 1, r.map);
+      bind_text(s, 2, r.nick);
+      sqlite3_bind_int(s, 3, r.time);
+      sqlite3_bind_int(s, 4, r.score);
+      bind_text(s, 5, r.version);
+      sqlite3_bind_int(s, 6, r.checksum);
+      sqlite3_bind_int64(s, 7, r.date);
+      step_done(s);
+      const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+      s = use(*rank_);
+      bind_text(s, 1, r.map);
+      sqlite3_bind_int(s, 2, r.time);
+      sqlite3_bind_int(s, 3, r.time);
+      sqlite3_bind_int64(s, 4, id);
+      const int rank = single_int(s);
+      exec("COMMIT");
+      return rank;
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  std::vector<protocol::Record> page(const std::string& map, int start, int count) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sqlite3_stmt* s = use(*page_);
+    bind_text(s, 1, map);
+    sqlite3_bind_int(s, 2, count);
+    sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(start) - 1);
+    std::vector<protocol::Record> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      protocol::Record r;
+      r.map = column_text(s, 0);
+      r.nick = column_text(s, 1);
+      r.time = sqlite3_column_int(s, 2);
+      r.score = sqlite3_column_int(s, 3);
+      r.version = column_text(s, 4);
+      r.checksum = sqlite3_column_int(s, 5);
+      r.date = sqlite3_column_int64(s, 6);
+      r.position = start + static_cast<int>(out.size());
+      out.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE) fail();
+    return out;
+  }
+
+  int count(const std::string& map) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sqlite3_stmt* s = use(*count_);
+    bind_text(s, 1, map);
+    return single_int(s);
+  }
+
+  std::vector<MapCount> maps() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sqlite3_stmt* s = use(*maps_);
+    std::vector<MapCount> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back({column_text(s, 0), sqlite3_column_int(s, 1)});
+    if (rc != SQLITE_DONE) fail();
+    return out;
+  }
+
+ private:
+  [[noreturn]] void fail() { throw StoreError(false, std::string("sqlite: ") + sqlite3_errmsg(db_)); }
+
+  void exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+  }
+
+  static sqlite3_stmt* use(Statement& st) {
+    sqlite3_reset(st.get());
+    sqlite3_clear_bindings(st.get());
+    return st.get();
+  }
+
+  static void bind_text(sqlite3_stmt* s, int i, const std::string& text) {
+    sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+
+  static std::string column_text(sqlite3_stmt* s, int i) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : std::string();
+  }
+
+  void step_done(sqlite3_stmt* s) {
+    if (sqlite3_step(s) != SQLITE_DONE) fail();
+  }
+
+  int single_int(sqlite3_stmt* s) {
+    if (sqlite3_step(s) != SQLITE_ROW) fail();
+    const int v = sqlite3_column_int(s, 0);
+    sqlite3_reset(s);
+    return v;
+  }
+
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;
+  std::unique_ptr<Statement> insert_, rank_, page_, count_, maps_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScoreStore> open_sqlite_store(const std::string& file) { return std::make_unique<SqliteStore>(file); }

@@ -1,0 +1,47 @@
+// Where pellaron-scores keeps its tables: one SQLite file or a PostgreSQL database, behind one interface.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "protocol/protocol.h"
+
+// A failed database operation. `connect` tells a database that cannot be reached from a statement that
+// failed, because the game is told the two apart.
+class StoreError : public std::runtime_error {
+ public:
+  StoreError(bool connect, const std::string& what) : std::runtime_error(what), connect_(connect) {}
+  bool connect() const { return connect_; }
+
+ private:
+  bool connect_;
+};
+
+struct MapCount {
+  std::string map;
+  int records = 0;
+};
+
+// Every map's table is kept in order of time, fastest first; equal times in order of arrival.
+// Implementations are safe to call from many threads at once. Text is stored as given (UTF-8).
+class ScoreStore {
+ public:
+  virtual ~ScoreStore() = default;
+  // Stores the record (time, score, map, nick, version, checksum, date) and returns its 1-based rank.
+  virtual int insert(const protocol::Record& r) = 0;
+  // Records at ranks start .. start + count - 1 (fewer at the end), with their positions set.
+  virtual std::vector<protocol::Record> page(const std::string& map, int start, int count) = 0;
+  virtual int count(const std::string& map) = 0;
+  // Every map that has records, by name.
+  virtual std::vector<MapCount> maps() = 0;
+};
+
+// "sqlite:FILE" (the file is created when missing), or a PostgreSQL connection string
+// ("postgresql://..." / "postgres://..." or "key=value ..." words). Throws StoreError when the
+// database cannot be opened or its table made, std::invalid_argument for any other text.
+std::unique_ptr<ScoreStore> open_store(const std::string& db);
+
+std::unique_ptr<ScoreStore> open_sqlite_store(const std::string& file);
+std::unique_ptr<ScoreStore> open_postgres_store(const std::string& conninfo, int connections);

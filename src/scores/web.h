@@ -1,0 +1,19 @@
+// The leaderboard's HTML pages: plain markup with inline CSS, no outside assets, readable on a phone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "protocol/protocol.h"
+
+struct MapBoard {
+  std::string map;
+  int records = 0;
+  std::vector<protocol::Record> top;  // nicks in UTF-8
+};
+
+std::string render_index(const std::vector<MapBoard>& boards);
+// One page of a map's whole table; page counts from 1.
+std::string render_map_page(const std::string& map, int total, int page, int page_size,
+                            const std::vector<protocol::Record>& records);
+std::string render_message_page(const std::string& title, const std::string& message);
