@@ -9,6 +9,7 @@
 #include "entities/human.h"
 #include "files/numtext.h"
 #include "files/parser.h"
+#include "highscore/highscore.h"
 #include "highscore/highscore_internet.h"
 #include "player/player.h"
 #include "player/shop.h"
@@ -144,6 +145,28 @@ void apply_section(Parser& sec) {
   RUMBLE = sec.getint("RUMBLE", 2);
 }
 
+// The record of a won Time Attack game goes to the chosen store; the page around its rank is shown.
+void store_arcade_record() {
+  auto entry = std::make_shared<HighscoreEntry>();
+  entry->nick = nickname;
+  entry->map = campaign_folder;
+  entry->time = game_end_time - game_start_time;
+  entry->score = arcade_score();
+  entry->version = VERSION;
+  entry->checksum = CRC_CHECKSUM;
+  entry->date = CurrentTime();
+  if (INTERNET == 0) {
+    highscore_rank = HighscoreLocal::insert(entry);
+  } else {
+    highscore_rank = HighscoreInternet::insert(entry);
+    // Only the service's own refusal of the checksum means this copy's data files differ from its maps;
+    // a connection that failed says nothing about them.
+    if (highscore_rank == -1 && HighscoreInternet::last_insert_judged)
+      createMGUIMSG("Error", "03:Map-Files incorrect. Install Pellaron again");
+  }
+  load_highscore_page(highscore_rank < 10 ? 1 : highscore_rank - 5);
+}
+
 // Saturating, as the wave's income may come from absurd level values.
 int add_saturating(int a, double b) {
   return static_cast<int>(std::clamp<double>(static_cast<double>(a) + b, INT32_MIN, INT32_MAX));
@@ -276,9 +299,7 @@ void finish_level() {
       if (l->act_level && l->act_level->min_level == l->finished_levels)
         l->set_playerlevel(l->finished_levels + 1, 1);
     } else {
-      // arcade_score() goes to the highscore table once the tables exist; until then no rank, first page.
-      highscore_rank = -1;
-      load_highscore_page(1);
+      store_arcade_record();
     }
   }
   flush_keys();
@@ -302,7 +323,13 @@ void update_buymenu() {
 
 void switch_to_highscore() {
   GAMESTATE = 10;
-  load_highscore_page(1);
+  const std::string map = BUTTON_CAMPAIGN ? BUTTON_CAMPAIGN->content : (l ? l->arcade_choice : "");
+  if (INTERNET == 0) {
+    h = HighscoreLocal::get(map, 1, 10, "0", 0);
+  } else {
+    h = HighscoreInternet::get(map, 1, 10, "time", 0);
+    if (h.empty()) GAMESTATE = -1;
+  }
 }
 
 }  // namespace World
