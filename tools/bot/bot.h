@@ -1,0 +1,45 @@
+// The headless bot: plays a level folder through the game's own input only, to prove that it can be won.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct BotOptions {
+  // Only skips the intros and starts every wave: what a player who never shoots and never buys gets.
+  bool idle = false;
+  long max_frames = 0;                 // 0: no cap on frames
+  int max_game_ms = 30 * 60 * 1000;    // game time after which the game counts as a timeout
+  std::string run_tree = ".";          // holds gfx/ and sfx/
+  std::string data_dir;                // holds the level folders; empty: run_tree/data
+  uint32_t seed = 1;
+  // When set, told one line at the start and the end of every wave.
+  std::function<void(const std::string&)> trace;
+};
+
+enum class BotOutcome { Won, Lost, Timeout, Failed };
+const char* outcome_name(BotOutcome o);
+
+struct BotResult {
+  BotOutcome outcome = BotOutcome::Failed;
+  int game_ms = 0;         // game time: the clock the HUD shows, automatic buying included
+  int humans_lost = 0;
+  int money = 0;           // money at the end
+  int money_earned = 0;
+  int waves_reached = 0;   // number of the last wave started, from 1
+  int waves_total = 0;     // waves of the level file
+  int rockets_fired = 0;
+  long frames = 0;
+  std::string error;       // why the game could not be played, and any message boxes it raised
+};
+
+// Plays a campaign game of the level folder data/<folder> in a throw-away copy of the run tree
+// (the working directory is restored and the copy removed afterwards) on a virtual clock of 20 ms frames.
+// Leaves the game's global state as a finished game leaves it.
+BotResult play_level(const std::string& folder, const BotOptions& options);
+
+// Level folders of data_dir/campaign.txt in campaign order.
+std::vector<std::string> campaign_levels(const std::string& data_dir);
+// The campaign levels, then every other level folder of data_dir by name (PATTERN, the template, excluded).
+std::vector<std::string> all_levels(const std::string& data_dir);

@@ -1,0 +1,146 @@
+// pellaron-bot: plays levels headless and prints a markdown table of how the bot and an idle player fare.
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "bot/bot.h"
+#include "platform.h"
+
+namespace {
+
+std::string mm_ss(int ms) {
+  if (ms < 0) ms = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d", ms / 60000, ms / 1000 % 60);
+  return text;
+}
+
+// The game writes loader lines to the standard output; they would break the table.
+class MutedStdout {
+ public:
+  MutedStdout() {
+    std::fflush(stdout);
+    std::cout.flush();
+    saved_ = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      close(null);
+    }
+  }
+  ~MutedStdout() {
+    std::fflush(stdout);
+    std::cout.flush();
+    if (saved_ >= 0) {
+      dup2(saved_, 1);
+      close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+struct Timed {
+  BotResult result;
+  double seconds = 0;
+};
+
+Timed run(const std::string& level, const BotOptions& o) {
+  const auto start = std::chrono::steady_clock::now();
+  Timed t;
+  {
+    MutedStdout mute;
+    t.result = play_level(level, o);
+  }
+  t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!t.result.error.empty()) std::cerr << level << (o.idle ? " (idle)" : "") << ": " << t.result.error << "\n";
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Plays Pellaron levels headless with a bot and with an idle player and prints the results."};
+  bool idle_only = false, no_idle = false, verbose = false;
+  std::string run_tree, data_dir;
+  int minutes = 30;
+  uint32_t seed = 1;
+  std::vector<std::string> levels;
+  app.add_flag("--idle", idle_only, "Play only the idle player (skips intros, starts waves, never shoots or buys)");
+  app.add_flag("--no-idle", no_idle, "Do not play the idle player");
+  app.add_flag("-v,--verbose", verbose, "Tell every wave's start and end on the standard error");
+  app.add_option("--run-tree", run_tree, "Run tree with gfx/, sfx/ and data/ (default: the program's folder)")
+      ->option_text("DIR");
+  app.add_option("--data", data_dir, "Take the level folders from DIR instead of the run tree's data/")
+      ->option_text("DIR");
+  app.add_option("--minutes", minutes, "Game time after which a game counts as a timeout (default 30)")
+      ->option_text("N");
+  app.add_option("--seed", seed, "Seed of the game's random numbers (default 1)")->option_text("N");
+  app.add_option("levels", levels, "Level folders (default: the campaign in order, then every other level)");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::cerr << "pellaron-bot: " << e.what() << " (see --help)\n";
+    return 2;
+  }
+  if (idle_only && no_idle) {
+    std::cerr << "pellaron-bot: --idle and --no-idle exclude each other\n";
+    return 2;
+  }
+
+  if (run_tree.empty()) run_tree = std::filesystem::path(own_executable_path()).parent_path().string();
+  if (data_dir.empty()) data_dir = (std::filesystem::path(run_tree) / "data").string();
+  if (levels.empty()) levels = all_levels(data_dir);
+  if (levels.empty()) {
+    std::cerr << "pellaron-bot: no level folders in " << data_dir << "\n";
+    return 2;
+  }
+
+  BotOptions o;
+  o.run_tree = run_tree;
+  o.data_dir = data_dir;
+  o.max_game_ms = minutes * 60 * 1000;
+  o.seed = seed;
+  if (verbose) o.trace = [](const std::string& line) { std::cerr << "  " << line << "\n"; };
+
+  std::cout << "| level | bot | time | humans lost | money | waves | idle | run s |\n"
+            << "|---|---|---|---|---|---|---|---|\n"
+            << std::flush;
+  bool all_won = true;
+  for (const auto& level : levels) {
+    std::string bot_cells = "- | - | - | - | - | ", idle_cell = "-";
+    double seconds = 0;
+    if (!idle_only) {
+      o.idle = false;
+      if (verbose) std::cerr << level << ":\n";
+      const Timed t = run(level, o);
+      const BotResult& r = t.result;
+      seconds += t.seconds;
+      all_won = all_won && r.outcome == BotOutcome::Won;
+      bot_cells = std::string(outcome_name(r.outcome)) + " | " + mm_ss(r.game_ms) + " | " +
+                  std::to_string(r.humans_lost) + " | " + std::to_string(r.money) + " | " +
+                  std::to_string(r.waves_reached) + "/" + std::to_string(r.waves_total) + " | ";
+    }
+    if (!no_idle) {
+      o.idle = true;
+      const Timed t = run(level, o);
+      seconds += t.seconds;
+      idle_cell = std::string(outcome_name(t.result.outcome)) + " " + mm_ss(t.result.game_ms) + " wave " +
+                  std::to_string(t.result.waves_reached);
+    }
+    char run_s[32];
+    std::snprintf(run_s, sizeof run_s, "%.1f", seconds);
+    std::cout << "| " << level << " | " << bot_cells << idle_cell << " | " << run_s << " |\n" << std::flush;
+  }
+  return all_won ? 0 : 1;
+}
