@@ -1,7 +1,9 @@
-// The headless bot: it shoots bombs down before they reach the humans, keeps to its caps, and lists the
-// levels in campaign order.
+// The headless bot: it wins the first campaign level where an idle player loses, shoots bombs down before
+// they reach the humans, keeps to its caps, and lists the levels in campaign order.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +28,43 @@ std::string describe(const BotResult& r) {
          std::to_string(r.waves_reached) + "/" + std::to_string(r.waves_total) + ", humans lost " +
          std::to_string(r.humans_lost) + ", rockets " + std::to_string(r.rockets_fired) + ", frames " +
          std::to_string(r.frames) + (r.error.empty() ? "" : ", error: " + r.error);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The level the campaign opens with: whatever the shipped campaign file names first.
+TEST(Bot, WinsTheFirstCampaignLevelWhereTheIdlePlayerLoses) {
+  const std::string data = std::string(PELLARON_SOURCE_DIR) + "/data";
+  const auto campaign = campaign_levels(data);
+  ASSERT_FALSE(campaign.empty()) << "no campaign in " << data;
+  const std::string level = campaign.front();
+  const fs::path cwd = fs::current_path();
+
+  auto start = std::chrono::steady_clock::now();
+  const BotResult bot = play_level(level, options_for(data));
+  std::printf("bot on %s: %s (%.1f s)\n", level.c_str(), describe(bot).c_str(), seconds_since(start));
+  EXPECT_EQ(bot.outcome, BotOutcome::Won) << describe(bot);
+  EXPECT_EQ(bot.waves_reached, bot.waves_total);
+  EXPECT_GT(bot.rockets_fired, 0);
+  EXPECT_EQ(bot.rockets_fired, World::rockets_fired);
+  EXPECT_GT(bot.game_ms, 0);
+  EXPECT_GE(bot.money_earned, 0);
+  EXPECT_EQ(fs::current_path(), cwd) << "the working directory is given back";
+
+  start = std::chrono::steady_clock::now();
+  BotOptions idle_options = options_for(data);
+  idle_options.idle = true;
+  // The first level is forgiving: an idle player loses it only after many minutes, longer than a
+  // sanitised test should run. Six minutes show the way it goes: no win, humans dying.
+  idle_options.max_game_ms = 6 * 60 * 1000;
+  const BotResult idle = play_level(level, idle_options);
+  std::printf("idle on %s: %s (%.1f s)\n", level.c_str(), describe(idle).c_str(), seconds_since(start));
+  EXPECT_NE(idle.outcome, BotOutcome::Won) << describe(idle);
+  EXPECT_EQ(idle.rockets_fired, 0);
+  EXPECT_GE(idle.humans_lost, 1);
+  EXPECT_EQ(fs::current_path(), cwd);
 }
 
 // A fixture level: the training configuration and projectiles, one tough, slow bomber dropping
