@@ -2,6 +2,7 @@
 #include "bot/bot.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cmath>
@@ -11,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <system_error>
 
 #include <unistd.h>
@@ -131,46 +131,71 @@ void reset_game_state() {
 struct Vec {
   double x = 0, y = 0;
 };
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
 Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator*(Vec a, double k) { return {a.x * k, a.y * k}; }
 double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
 double length(Vec a) { return std::sqrt(dot(a, a)); }
 
-// The first time t > 0 at which a rocket of speed s leaving the origin meets a target at d + v t; -1 if never.
-double meet_time(Vec d, Vec v, double s) {
-  const double a = dot(v, v) - s * s, bq = 2 * dot(d, v), c = dot(d, d);
-  if (std::fabs(a) < 1e-9) return bq < 0 ? -c / bq : -1;
-  const double disc = bq * bq - 4 * a * c;
-  if (disc < 0) return -1;
-  const double r = std::sqrt(disc);
-  double t1 = (-bq - r) / (2 * a), t2 = (-bq + r) / (2 * a);
-  if (t1 > t2) std::swap(t1, t2);
-  if (t1 > 0) return t1;
-  return t2 > 0 ? t2 : -1;
+bool on_screen(Vec v, double margin) {
+  return v.x > margin && v.x < SCREEN_W - margin && v.y > margin && v.y < SCREEN_H - margin;
 }
 
-// The heading in whole degrees that a cannon at `tower` takes when the mouse is at (mx, my), as the game computes it.
+// Where an entity will be after 1, 2, ... frames, as it steers along the waypoints it has now (a
+// controller may add others later; the forecast then flies straight on).
+std::vector<Vec> forecast(const Entity& e, int frames) {
+  Entity ghost;
+  ghost.x = e.x;
+  ghost.y = e.y;
+  ghost.rotation = e.rotation;
+  ghost.rotation_speed = e.rotation_speed;
+  ghost.speed = e.speed;
+  ghost.max_speed = e.max_speed;
+  ghost.waypoints = e.waypoints;
+  std::vector<Vec> path;
+  path.reserve(frames);
+  for (int n = 0; n < frames; ++n) {
+    ghost.update();
+    path.push_back({ghost.x, ghost.y});
+  }
+  return path;
+}
+
+// The heading in whole degrees that a cannon at (tx, ty) takes when the mouse is at (mx, my), as the game computes it.
 int cannon_heading(int tx, int ty, int mx, int my) { return trunc_int(deg_atan2(my - ty, mx - tx)); }
 
-// A mouse position on the screen that turns the cannon to `heading`, as far from the tower as the
-// screen allows (the farther, the finer the choice of angle); none if the screen has no such point.
-std::optional<Vec> mouse_for_heading(int tx, int ty, int heading) {
+// A mouse position on the screen that turns the cannon at (tx, ty) to `heading`: the one nearest to
+// `near` when that is within `slack` pixels of the ray, else the farthest from the tower (the
+// farther, the finer the choice of angle); none if the screen has no such point.
+std::optional<Vec> mouse_for_heading(int tx, int ty, int heading, std::optional<Vec> near = std::nullopt,
+                                     double slack = 0) {
   // A little past the whole degree, away from zero, so that truncation toward zero lands on it.
   const double a = heading + (heading < 0 ? -0.5 : heading > 0 ? 0.5 : 0.0);
   const Vec dir{deg_cos(a), deg_sin(a)};
+  const Vec origin{double(tx), double(ty)};
+  auto exact_near = [&](double r) -> std::optional<Vec> {
+    const int mx = static_cast<int>(std::lround(tx + dir.x * r)), my = static_cast<int>(std::lround(ty + dir.y * r));
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = mx + dx, y = my + dy;
+        if (x >= 0 && x < SCREEN_W && y >= 0 && y < SCREEN_H && cannon_heading(tx, ty, x, y) == heading)
+          return Vec{double(x), double(y)};
+      }
+    return std::nullopt;
+  };
+  if (near) {
+    const double r = dot(*near - origin, dir);
+    if (r > 40) {
+      auto m = exact_near(r);
+      if (m && length(*m - *near) <= slack) return m;
+    }
+    return std::nullopt;
+  }
   double reach = 2000;
   if (dir.x > 1e-9) reach = std::min(reach, (SCREEN_W - 1 - tx) / dir.x);
   if (dir.x < -1e-9) reach = std::min(reach, (0 - tx) / dir.x);
   if (dir.y > 1e-9) reach = std::min(reach, (SCREEN_H - 1 - ty) / dir.y);
   if (dir.y < -1e-9) reach = std::min(reach, (0 - ty) / dir.y);
-  for (double r = reach; r > 40; r -= 7) {
-    const int mx = static_cast<int>(std::lround(tx + dir.x * r)), my = static_cast<int>(std::lround(ty + dir.y * r));
-    if (mx < 0 || mx >= SCREEN_W || my < 0 || my >= SCREEN_H) continue;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (cannon_heading(tx, ty, mx + dx, my + dy) == heading) return Vec{double(mx + dx), double(my + dy)};
-  }
+  for (double r = reach; r > 40; r -= 7)
+    if (auto m = exact_near(r)) return m;
   return std::nullopt;
 }
 
@@ -178,9 +203,28 @@ Vec clamp_to_screen(Vec v) {
   return {std::clamp(v.x, 0.0, double(SCREEN_W - 1)), std::clamp(v.y, 0.0, double(SCREEN_H - 1))};
 }
 
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Bosses whose defence destroys every rocket that comes near them during part of their clock-driven
+// cycle: the gunship's laser, the mothership's shield while it stands and fires.
+bool shielded(const Airplane& a, int ms) {
+  const std::string k = upper(a.ki_name);
+  if (k == "VESK") return ms % 30000 <= 10000;
+  if (k == "GROLM") return ms % 60000 <= 30000;
+  return false;
+}
+
+// No shield window between now and the arrival of a rocket (windows last longer than any flight).
+bool open_for(const Airplane& a, int now, int arrival) { return !shielded(a, now) && !shielded(a, arrival + 300); }
+
 // ---------------------------------------------------------------------------------------------
 // The fighting rules
 // ---------------------------------------------------------------------------------------------
+
+constexpr int LOOKAHEAD = 400;  // frames a forecast covers: longer than any rocket flight across the screen
 
 // A rocket the bot fired and what it was meant for.
 struct Shot {
@@ -195,62 +239,55 @@ struct Shot {
 // What the bot remembers of an airplane between frames.
 struct Track {
   std::weak_ptr<Airplane> plane;
-  Vec pos, vel;
-  float rotation = 0;
-  int steady = 0;  // frames flown without turning
   bool bomber = false;  // seen dropping bombs
 };
 
-// A planned unguided shot: where the mouse goes, from which tower, and when it should meet.
+// A planned unguided shot: where the mouse goes, from which tower, and in how many frames it meets.
 struct Aim {
   Vec mouse;
   int tower = 0;
-  double t = 0;
+  int frames = 0;
 };
 
 class Pilot {
  public:
-  // Looks at the world after a frame: movements, new bombs and the rockets the last clicks made.
+  // Looks at the world after a frame: new bombs and the rockets the last clicks made.
   void observe(long frame) {
     frame_ = frame;
     std::map<const Airplane*, Track> seen;
     for (const auto& a : AIRPLANELIST) {
       Track t;
       auto old = tracks_.find(a.get());
-      if (old != tracks_.end() && old->second.plane.lock() == a) {
-        t = old->second;
-        t.vel = Vec{a->x, a->y} - t.pos;
-        t.steady = std::fabs(a->rotation - t.rotation) < 0.01f ? t.steady + 1 : 0;
-      }
+      if (old != tracks_.end() && old->second.plane.lock() == a) t = old->second;
       t.plane = a;
-      t.pos = {a->x, a->y};
-      t.rotation = a->rotation;
       seen[a.get()] = t;
     }
     tracks_ = std::move(seen);
 
-    std::set<const Bomb*> bombs;
+    std::map<const Bomb*, std::weak_ptr<Bomb>> bombs;
     for (const auto& bomb : ENEMYBOMBLIST) {
-      bombs.insert(bomb.get());
-      if (known_bombs_.count(bomb.get())) continue;
+      bombs[bomb.get()] = bomb;
+      auto old = known_bombs_.find(bomb.get());
+      if (old != known_bombs_.end() && old->second.lock() == bomb) continue;
       // A new bomb: the airplane it left counts as a bomber from now on.
-      Track* from = nullptr;
+      std::shared_ptr<Airplane> from;
       double best = 80;
-      for (auto& [ptr, t] : tracks_) {
-        const double d = length(t.pos - Vec{bomb->x, bomb->y});
-        if (d < best) best = d, from = &t;
+      for (const auto& a : AIRPLANELIST) {
+        const double d = length(Vec{a->x, a->y} - Vec{bomb->x, bomb->y});
+        if (d < best) best = d, from = a;
       }
-      if (from) from->bomber = true;
+      if (from) tracks_[from.get()].bomber = true;
     }
     known_bombs_ = std::move(bombs);
 
     // The rockets that appeared belong to the shots of the last clicks, in the order of the clicks.
-    std::set<const Bomb*> rockets;
     std::vector<std::shared_ptr<Bomb>> fresh;
+    std::map<const Bomb*, std::weak_ptr<Bomb>> rockets;
     for (const auto& r : PLAYERBOMBLIST) {
       if (r->isPlayerBomb == 0) continue;
-      rockets.insert(r.get());
-      if (!known_rockets_.count(r.get())) fresh.push_back(r);
+      rockets[r.get()] = r;
+      auto old = known_rockets_.find(r.get());
+      if (old == known_rockets_.end() || old->second.lock() != r) fresh.push_back(r);
     }
     known_rockets_ = std::move(rockets);
     std::size_t k = 0;
@@ -270,17 +307,20 @@ class Pilot {
     now_ = millisecs() + FRAME_MS;
     free_ = p->max_rockets - p->getPlayerBombs();
     if (ammo_left() <= 0) free_ = 0;
+    paths_.clear();
 
-    if (free_ > 0) {
-      if (auto aim = bomb_shot()) {
-        fire(*aim, bomb_target_);
-        target_.reset();
+    // With a rocket limit the airplanes come first: bombs get only the rockets the airplanes leave over.
+    const int ammo = ammo_left();
+    spare_ammo_ = ammo == INT_MAX ? INT_MAX : ammo - airplane_rockets();
+    if (free_ > 0 && spare_ammo_ > 0) {
+      std::shared_ptr<Entity> bomb;
+      if (auto aim = bomb_shot(bomb)) {
+        fire(*aim, bomb);
         return;
       }
     }
     fight_airplanes();
   }
-
 
  private:
   // ---- What the world offers ----
@@ -296,7 +336,7 @@ class Pilot {
 
   // Still on its way: an unguided rocket until shortly after it should have met, a homing one while it chases.
   bool alive(const Shot& s) const {
-    if (frame_ - s.fired > 600) return false;
+    if (frame_ - s.fired > LOOKAHEAD) return false;
     auto r = s.rocket.lock();
     if (!r) return s.fired >= frame_ - 1;  // its rocket is only found after its frame
     if (!PLAYERBOMBLIST.contains(r.get())) return false;
@@ -314,14 +354,32 @@ class Pilot {
     return sum;
   }
 
-  int plain_damage() const { return trunc_int(p->rocket_power); }
+  int plain_damage() const { return std::max(1, trunc_int(p->rocket_power)); }
   int homing_damage() const {
-    int d = trunc_int(plain_damage() * double(AIM_POWER));
+    int d = trunc_int(trunc_int(p->rocket_power) * double(AIM_POWER));
     if (p->level_aim > 0 && p->time_to_aim > 0) d = trunc_int(d * double(START_AIMTIME) / p->time_to_aim);
-    return d;
+    return std::max(1, d);
+  }
+  // Locked rockets the airplanes of the wave still need, those waiting to come in included.
+  int airplane_rockets() const {
+    int sum = 0;
+    for (const auto& a : AIRPLANELIST) sum += rockets_needed(*a, homing_damage());
+    for (const auto& a : AIRPLANEWAITLIST) sum += rockets_needed(*a, homing_damage());
+    return sum;
+  }
+  // Rockets still needed to bring `e` down with the damage of `per_rocket`.
+  int rockets_needed(const Entity& e, int per_rocket) const {
+    const int missing = e.hp - coming(&e);
+    return missing <= 0 ? 0 : (missing + per_rocket - 1) / per_rocket;
   }
 
-  // The ground line where bombs meet the humans' heads.
+  const std::vector<Vec>& path(const Entity& e) {
+    auto it = paths_.find(&e);
+    if (it == paths_.end()) it = paths_.emplace(&e, forecast(e, LOOKAHEAD)).first;
+    return it->second;
+  }
+
+  // The line where bombs meet the humans' heads.
   static double hit_line() { return GROUND_Y - 60; }
 
   // Whether a human may stand within `reach` of x after t frames (humans walk one pixel a frame to their goal).
@@ -330,8 +388,7 @@ class Pilot {
       const double dist = std::fabs(h->target - h->x);
       double lo, hi;
       if (dist >= t) {
-        const double at = h->x + (h->target > h->x ? t : -t);
-        lo = hi = at;
+        lo = hi = h->x + (h->target > h->x ? t : -t);
       } else {
         // At its goal before then, and off to a new one anywhere.
         const double rest = t - dist;
@@ -343,10 +400,36 @@ class Pilot {
     return false;
   }
 
+  // The unguided shot from the tower that meets the target first, on the screen and above `floor`:
+  // the target follows `route` (its position after 1, 2, ... frames of the game); the rocket leaves in
+  // the coming frame and moves first in the frame after, so after n frames it has flown n steps while
+  // the target has moved `lag` + n times. With `keep` the mouse must also stay within `slack` of it.
+  std::optional<Aim> intercept(const std::vector<Vec>& route, int lag, int limit, double floor,
+                               std::optional<Vec> keep = std::nullopt, double slack = 0) const {
+    std::optional<Aim> best;
+    const double s = p->rocket_maxspeed;
+    if (s <= 0) return best;
+    for (int i = 0; i < 2; ++i) {
+      const Vec t0 = tower(i);
+      for (int n = 1; n + lag <= static_cast<int>(route.size()) && n <= limit; ++n) {
+        const Vec meet = route[n + lag - 1];
+        if (s * n < length(meet - t0)) continue;
+        if (!on_screen(meet, 10) || meet.y > floor) break;
+        if (best && n >= best->frames) break;
+        const Vec d = meet - t0;
+        const int heading = static_cast<int>(std::lround(deg_atan2(d.y, d.x)));
+        auto mouse = mouse_for_heading(p->tower[i][0], p->tower[i][1], heading, keep, slack);
+        if (mouse) best = Aim{*mouse, i, n};
+        break;
+      }
+    }
+    return best;
+  }
+
   // ---- Bombs ----
 
   // The unguided shot at the most urgent bomb that will fall on a human and that no rocket meets yet.
-  std::optional<Aim> bomb_shot() {
+  std::optional<Aim> bomb_shot(std::shared_ptr<Entity>& target) {
     std::optional<Aim> best;
     double best_ground = 1e18;
     for (const auto& bomb : ENEMYBOMBLIST) {
@@ -360,112 +443,130 @@ class Pilot {
       if (bomb->explosion_typ == 2 || bomb->explosion_typ == 4) reach += 60;
       if (bomb->explosion_bombcount > 0) reach += 100;
       if (!human_near(land_x, t_ground, reach)) continue;
-      if (coming(bomb.get()) >= bomb->hp) continue;
-      // The bomb moves once more in the frame of the click before the rocket leaves.
-      const Vec start = Vec{bomb->x, bomb->y} + v;
-      auto aim = intercept(start, v, t_ground - 2, 0);
+      if (rockets_needed(*bomb, plain_damage()) == 0) continue;
+      // The bomb moves once more in the frame of the click, before the rocket leaves.
+      auto aim = intercept(path(*bomb), 1, static_cast<int>(t_ground) - 2, hit_line() - 20);
       if (!aim) continue;
       best = aim;
       best_ground = t_ground;
-      bomb_target_ = bomb;
-    }
-    return best;
-  }
-
-  // An unguided shot from the better tower at a target now at `start` moving by `v` a frame, meeting it
-  // on the screen within `limit` frames and above `floor_margin` over the hit line.
-  std::optional<Aim> intercept(Vec start, Vec v, double limit, double floor_margin) const {
-    std::optional<Aim> best;
-    const double s = p->rocket_maxspeed;
-    if (s <= 0) return best;
-    for (int i = 0; i < 2; ++i) {
-      const Vec t0 = tower(i);
-      const double t = meet_time(start - t0, v, s);
-      if (t <= 0 || t > limit) continue;
-      const Vec meet = start + v * t;
-      if (meet.x < 10 || meet.x > SCREEN_W - 10 || meet.y < 10 || meet.y > hit_line() - 20 - floor_margin) continue;
-      const Vec d = meet - t0;
-      const int heading = static_cast<int>(std::lround(deg_atan2(d.y, d.x)));
-      auto mouse = mouse_for_heading(p->tower[i][0], p->tower[i][1], heading);
-      if (!mouse) continue;
-      if (!best || t < best->t) best = Aim{*mouse, i, t};
+      target = bomb;
     }
     return best;
   }
 
   // ---- Airplanes ----
 
-  static bool on_screen(const Airplane& a, double margin) {
-    return a.x > -margin && a.x < SCREEN_W + margin && a.y > -margin && a.y < GROUND_Y - 30;
+  // How much the bot wants this airplane gone, per rocket it needs.
+  double worth(const Airplane& a, int per_rocket) {
+    double danger = 1;
+    auto t = tracks_.find(&a);
+    if (t != tracks_.end() && t->second.bomber) danger += 2;
+    if (human_near(a.x, 0, 150)) danger += 1;
+    // The boss first: it is what ends the wave, and its escorts keep coming while it lives.
+    if (ENDMASTER.get() == &a) return (danger + 3) / std::min(2, std::max(1, rockets_needed(a, per_rocket)));
+    return danger / std::max(1, rockets_needed(a, per_rocket));
   }
 
-  // How much the bot wants this airplane gone, per rocket it needs.
-  double worth(const Airplane& a, const Track& t) const {
-    double danger = 1;
-    if (t.bomber) danger += 2;
-    if (human_near(a.x, 0, 150)) danger += 1;
-    const int need = std::max(1, (a.hp - coming(&a) + homing_damage() - 1) / std::max(1, homing_damage()));
-    return danger / need;
+  // Frames a homing rocket needs to reach `a` from the nearer tower, roughly.
+  int flight_frames(const Airplane& a) const {
+    const double d = std::min(length(Vec{a.x, a.y} - tower(0)), length(Vec{a.x, a.y} - tower(1)));
+    return static_cast<int>(d / std::max(0.5f, p->rocket_maxspeed)) + 10;
+  }
+
+  // An airplane worth holding the aim on: it can be locked (no flicker), it stays on the screen for the
+  // rest of the lock, and no shield will eat the rockets fired when the lock is complete.
+  bool lockable(const Airplane& a) {
+    if (a.stealth_time != 0 || a.is_stealthed != 0 || rockets_needed(a, homing_damage()) == 0) return false;
+    if (!on_screen(Vec{a.x, a.y}, 0) || a.y > GROUND_Y - 30) return false;
+    const bool aimed = p->aimed_target.get() == &a;
+    const int rest = std::max(0, static_cast<int>(p->time_to_aim) - (aimed ? now_ - p->time_aimed : 0));
+    const auto& route = path(a);
+    const int lock_frames = std::min<int>(rest / FRAME_MS + 2, static_cast<int>(route.size()));
+    if (lock_frames > 0 && !on_screen(route[lock_frames - 1], 5)) return false;
+    return open_for(a, now_ + rest, now_ + rest + flight_frames(a) * FRAME_MS);
   }
 
   void choose_target() {
     auto current = target_.lock();
-    if (current && AIRPLANELIST.contains(current.get()) && on_screen(*current, 0) &&
-        coming(current.get()) < current->hp)
-      return;
-    target_.reset();
+    if (current && !(AIRPLANELIST.contains(current.get()) && lockable(*current))) current.reset();
+    const int per_rocket = homing_damage();
     double best = -1;
+    std::shared_ptr<Airplane> pick;
     for (const auto& a : AIRPLANELIST) {
-      if (!on_screen(*a, 0) || coming(a.get()) >= a->hp) continue;
-      auto t = tracks_.find(a.get());
-      if (t == tracks_.end()) continue;
-      const double w = worth(*a, t->second);
-      if (w > best) best = w, target_ = a;
+      if (!lockable(*a)) continue;
+      const double w = worth(*a, per_rocket);
+      if (w > best) best = w, pick = a;
     }
+    // The lock already held is worth keeping unless another airplane is clearly more urgent.
+    if (current && pick != current && worth(*current, per_rocket) * 1.5 >= best) pick = current;
+    target_ = pick;
   }
 
   void fight_airplanes() {
     choose_target();
     auto a = target_.lock();
-    if (!a) return;
-    const Track& t = tracks_[a.get()];
-    const Vec next = Vec{a->x, a->y} + t.vel;
-    const bool lockable = a->stealth_time == 0;
-    if (lockable) {
-      const Vec aim = clamp_to_screen(next);
-      headless_mouse_move(int(aim.x), int(aim.y));
-      const bool locked = p->aimed_target.get() == a.get() && now_ - p->time_aimed >= p->time_to_aim;
-      if (!locked || free_ <= 0) return;
-      // Both towers when one rocket is not enough.
-      const int first = length(next - tower(0)) <= length(next - tower(1)) ? 0 : 1;
-      int missing = a->hp - coming(a.get());
-      for (int i : {first, 1 - first}) {
-        if (missing <= 0 || free_ <= 0 || ammo_left() <= 0) break;
-        click(i, a, true, 0);
-        missing -= homing_damage();
+    std::optional<Vec> keep;
+    bool locking = false;
+    if (a) {
+      const auto& route = path(*a);
+      keep = clamp_to_screen(route.empty() ? Vec{a->x, a->y} : route[0]);
+      const bool aimed = p->aimed_target.get() == a.get();
+      const bool locked = aimed && now_ - p->time_aimed >= p->time_to_aim;
+      locking = aimed && !locked;
+      if (locked && free_ > 0 &&
+          open_for(*a, now_, now_ + flight_frames(*a) * FRAME_MS)) {
+        headless_mouse_move(int(keep->x), int(keep->y));
+        // From both towers when one rocket is not enough.
+        const int first = length(*keep - tower(0)) <= length(*keep - tower(1)) ? 0 : 1;
+        int needed = rockets_needed(*a, homing_damage());
+        for (int i : {first, 1 - first}) {
+          if (needed <= 0 || free_ <= 0 || ammo_left() <= 0) break;
+          click(i, a, true, 0);
+          --needed;
+        }
+        return;
       }
-      return;
     }
-    // A flickering airplane cannot be held long enough to lock: shots with a lead while it flies straight.
-    if (free_ <= 0 || t.steady < 5) return;
-    if (auto aim = intercept(next, t.vel, 400, 0)) fire(*aim, a);
+    // Rockets to spare: a lead shot at an airplane flying a known course, from a mouse position that
+    // keeps the lock going when the lock has begun.
+    if (free_ > 0 && spare_ammo_ == INT_MAX) {
+      const int per_rocket = plain_damage();
+      std::optional<Aim> best_aim;
+      std::shared_ptr<Airplane> best_plane;
+      double best = 0;
+      for (const auto& b : AIRPLANELIST) {
+        if (rockets_needed(*b, per_rocket) == 0) continue;
+        // Only a course the controller has laid out holds: a plane without waypoints may turn any moment.
+        if (b->waypoints.empty()) continue;
+        auto aim = locking ? intercept(path(*b), 0, 150, hit_line() - 40, keep, 14)
+                           : intercept(path(*b), 0, 150, hit_line() - 40);
+        if (!aim || !open_for(*b, now_, now_ + aim->frames * FRAME_MS)) continue;
+        const double w = worth(*b, per_rocket) / (1 + aim->frames / 50.0);
+        if (w > best) best = w, best_aim = aim, best_plane = b;
+      }
+      if (best_aim) {
+        fire(*best_aim, best_plane);
+        return;
+      }
+    }
+    if (keep) headless_mouse_move(int(keep->x), int(keep->y));
   }
 
   // ---- Input ----
 
   void fire(const Aim& aim, const std::shared_ptr<Entity>& target) {
     headless_mouse_move(int(aim.mouse.x), int(aim.mouse.y));
-    click(aim.tower, target, false, aim.t);
+    click(aim.tower, target, false, aim.frames);
   }
 
-  void click(int tower_index, const std::shared_ptr<Entity>& target, bool homing, double t) {
+  void click(int tower_index, const std::shared_ptr<Entity>& target, bool homing, int frames) {
     headless_mouse_click(tower_index + 1);
     Shot s;
     s.target = target;
     s.homing = homing;
     s.damage = homing ? homing_damage() : plain_damage();
     s.fired = frame_ + 1;
-    s.meets = frame_ + 1 + static_cast<long>(std::ceil(t));
+    s.meets = frame_ + 1 + frames;
     shots_.push_back(s);
     --free_;
   }
@@ -473,16 +574,27 @@ class Pilot {
   long frame_ = 0;
   int now_ = 0;
   int free_ = 0;
+  int spare_ammo_ = INT_MAX;  // rockets the limits allow beyond what the airplanes need
   std::map<const Airplane*, Track> tracks_;
-  std::set<const Bomb*> known_bombs_, known_rockets_;
+  std::map<const Bomb*, std::weak_ptr<Bomb>> known_bombs_, known_rockets_;
+  std::map<const Entity*, std::vector<Vec>> paths_;
   std::vector<Shot> shots_;
   std::weak_ptr<Airplane> target_;
-  std::shared_ptr<Entity> bomb_target_;
 };
 
 // ---------------------------------------------------------------------------------------------
 // The game
 // ---------------------------------------------------------------------------------------------
+
+// Automatic buying spends all the money and 10 seconds: not when the level asks for an amount of money,
+// nor when its time limit leaves less than half a minute per wave to come.
+bool autobuy_pays() {
+  if (STORY_MIN_MONEY >= 0) return false;
+  if (STORY_MAX_TIME < 0) return true;
+  const int left = STORY_MAX_TIME - (millisecs() - World::game_start_time) - 10000;
+  const int waves = World::level_count - (p ? p->level + 1 : 0);
+  return left > 30000 * waves;
+}
 
 // One line on the wave that starts or ends now.
 void trace_wave(const BotOptions& o, bool starts) {
@@ -536,7 +648,7 @@ BotResult play(const std::string& folder, const BotOptions& o) {
         break;
       case 2:
         // Automatic buying first; one key per frame, as the shop acts on the first key it finds.
-        if (!o.idle && !bought) {
+        if (!o.idle && !bought && autobuy_pays()) {
           headless_key_press(KEY_8);
           bought = true;
         } else {
