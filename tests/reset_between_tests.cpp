@@ -1,6 +1,7 @@
 // Puts the game's global state back to its start before every test, so tests pass in any order.
 #include <gtest/gtest.h>
 
+#include "highscore/highscore.h"
 #include "player/player.h"
 #include "player/shop.h"
 #include "shell/shell.h"
@@ -24,6 +25,7 @@ class ResetBetweenTests : public ::testing::EmptyTestEventListener {
     remember_settings_file("");
     p.reset();
     b.reset();
+    h.clear();
   }
   // A test that asked for a restart must not leave it to the test program's own exit.
   void OnTestEnd(const ::testing::TestInfo&) override { restart_true = 0; }
