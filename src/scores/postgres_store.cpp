@@ -51,14 +51,14 @@ class PostgresStore : public ScoreStore {
     Lease c(*this);
     const std::string time = std::to_string(r.time), score = std::to_string(r.score),
                       checksum = std::to_string(r.checksum), date = std::to_string(r.date);
-    run(c, "BEGIN", {}, PGRES_COMMAND_OK);
+    PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
     try {
       Result added(run(c, "insert", {r.map.c_str(), r.nick.c_str(), time.c_str(), score.c_str(), r.version.c_str(),
                                      checksum.c_str(), date.c_str()}));
       const std::string id = PQgetvalue(added.r, 0, 0);
       Result rank(run(c, "rank", {r.map.c_str(), time.c_str(), id.c_str()}));
       const int position = std::atoi(PQgetvalue(rank.r, 0, 0));
-      run(c, "COMMIT", {}, PGRES_COMMAND_OK);
+      PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
       return position;
     } catch (...) {
       if (PQstatus(c.conn) == CONNECTION_OK) PQclear(PQexec(c.conn, "ROLLBACK"));
