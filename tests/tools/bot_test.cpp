@@ -130,6 +130,10 @@ TEST(Bot, CapsAndFailures) {
     if (c.max_frames > 0) {
       EXPECT_EQ(r.frames, c.max_frames);
     }
+    if (c.expected == BotOutcome::Timeout) {
+      EXPECT_NE(r.note.find("wave 1"), std::string::npos) << r.note;
+      EXPECT_NE(r.note.find("TANK hp"), std::string::npos) << "the airplane that kept the wave going: " << r.note;
+    }
     if (c.expected == BotOutcome::Timeout && c.max_frames == 0) {
       EXPECT_GT(r.game_ms, c.max_game_ms);
       EXPECT_LT(r.game_ms, c.max_game_ms + 1000);

@@ -586,6 +586,23 @@ class Pilot {
 // The game
 // ---------------------------------------------------------------------------------------------
 
+// The airplanes a wave that would not end still holds, and where: one circling off the screen shows a
+// level that cannot be won.
+std::string what_is_left() {
+  std::string text = "wave " + std::to_string(p ? p->level + 1 : 0) + " state " + std::to_string(GAMESTATE);
+  auto list = [&](const char* label, List<Airplane>& planes) {
+    for (const auto& a : planes) {
+      const bool seen = a->x > 0 && a->x < SCREEN_W && a->y > 0 && a->y < GROUND_Y;
+      text += std::string(label) + a->name + " hp " + std::to_string(a->hp) + " at " + std::to_string(trunc_int(a->x)) +
+              "," + std::to_string(trunc_int(a->y)) + (seen ? "" : " (off the screen)");
+      label = ", ";
+    }
+  };
+  list(": ", AIRPLANELIST);
+  list("; waiting: ", AIRPLANEWAITLIST);
+  return text;
+}
+
 // Automatic buying spends all the money and 10 seconds: not when the level asks for an amount of money,
 // nor when its time limit leaves less than half a minute per wave to come.
 bool autobuy_pays() {
@@ -638,6 +655,7 @@ BotResult play(const std::string& folder, const BotOptions& o) {
     if ((o.max_frames > 0 && r.frames >= o.max_frames) || millisecs() - World::game_start_time > o.max_game_ms) {
       r.outcome = BotOutcome::Timeout;
       r.game_ms = millisecs() - World::game_start_time;
+      r.note = what_is_left();
       break;
     }
     switch (GAMESTATE) {

@@ -32,6 +32,7 @@ struct BotResult {
   int rockets_fired = 0;
   long frames = 0;
   std::string error;       // why the game could not be played, and any message boxes it raised
+  std::string note;        // after a timeout: the wave and the airplanes it still held, with their places
 };
 
 // Plays a campaign game of the level folder data/<folder> in a throw-away copy of the run tree

@@ -62,7 +62,9 @@ Timed run(const std::string& level, const BotOptions& o) {
     t.result = play_level(level, o);
   }
   t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!t.result.error.empty()) std::cerr << level << (o.idle ? " (idle)" : "") << ": " << t.result.error << "\n";
+  const std::string who = level + (o.idle ? " (idle)" : "");
+  if (!t.result.error.empty()) std::cerr << who << ": " << t.result.error << "\n";
+  if (!t.result.note.empty() && !o.idle) std::cerr << who << ": timeout in " << t.result.note << "\n";
   return t;
 }
 
