@@ -1,7 +1,13 @@
-# Copies every file under SRC to DST where DST does not have it yet; existing files are left alone.
+# Copies every shipped file under SRC to DST where DST lacks it or holds an older copy; the player's own
+# files (settings, profile, highscores) and level files edited after the last build are left alone.
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*)
 foreach(f ${files})
-  if(NOT EXISTS ${DST}/${f})
+  if(f STREQUAL "settings.txt" OR f STREQUAL "profile.txt" OR f MATCHES "^highscore/")
+    if(EXISTS ${DST}/${f})
+      continue()
+    endif()
+  endif()
+  if(NOT EXISTS ${DST}/${f} OR ${SRC}/${f} IS_NEWER_THAN ${DST}/${f})
     get_filename_component(dir ${DST}/${f} DIRECTORY)
     file(MAKE_DIRECTORY ${dir})
     file(COPY_FILE ${SRC}/${f} ${DST}/${f})
