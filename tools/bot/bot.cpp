@@ -627,6 +627,41 @@ void trace_wave(const BotOptions& o, bool starts) {
   o.trace(line);
 }
 
+// The smallest share left of whatever can lose the game, sampled every frame of a wave.
+struct Margin {
+  float health_peak = 0;
+  double share = 1;
+  std::string by = "health";
+
+  void take(double left, const char* what) {
+    if (left < share) {
+      share = std::max(0.0, left);
+      by = what;
+    }
+  }
+  void sample() {
+    const int now = millisecs();
+    float health = 0;
+    for (const auto& h : HUMANLIST) health += std::max(0.0f, h->hp);
+    // Bought humans and hit points raise the peak, so the share is of the best the village has had.
+    health_peak = std::max(health_peak, health);
+    if (health_peak > 0) take(health / health_peak, "health");
+    if (STORY_MAX_TIME > 0) take(1.0 - double(now - World::game_start_time) / STORY_MAX_TIME, "time");
+    if (STORY_MAX_ROUNDTIME > 0)
+      take(1.0 - double(now - World::round_start_time) / STORY_MAX_ROUNDTIME, "wave time");
+    if (STORY_MAX_ROCKETS > 0) take(1.0 - double(World::rockets_fired) / STORY_MAX_ROCKETS, "rockets");
+    if (STORY_MAX_ROUNDROCKETS > 0)
+      take(1.0 - double(World::round_rockets) / STORY_MAX_ROUNDROCKETS, "wave rockets");
+    if (STORY_MAX_HUMAN >= 0)
+      take(1.0 - double(World::humans_died) / (STORY_MAX_HUMAN + 1), "humans lost");
+  }
+  // A money goal is reached in some wave: the waves it left unplayed are its margin.
+  void money_goal_reached() {
+    if (STORY_MIN_MONEY >= 0 && World::level_count > 0 && p)
+      take(1.0 - double(p->level + 1) / World::level_count, "money goal");
+  }
+};
+
 BotResult play(const std::string& folder, const BotOptions& o) {
   BotResult r;
   platform_init(PlatformMode::Headless);
@@ -644,12 +679,17 @@ BotResult play(const std::string& folder, const BotOptions& o) {
   }
 
   Pilot pilot;
+  Margin margin;
   bool bought = false;
   int shop_frames = 0;
   for (;;) {
     if (GAMESTATE == 4 || GAMESTATE == 6) {
       r.outcome = GAMESTATE == 4 ? BotOutcome::Won : BotOutcome::Lost;
       r.game_ms = World::game_end_time - World::game_start_time;
+      if (r.outcome == BotOutcome::Won) margin.money_goal_reached();
+      else margin.take(0, "lost");
+      r.margin = static_cast<int>(margin.share * 100 + 0.5);
+      r.margin_by = margin.by;
       break;
     }
     if ((o.max_frames > 0 && r.frames >= o.max_frames) || millisecs() - World::game_start_time > o.max_game_ms) {
@@ -691,6 +731,7 @@ BotResult play(const std::string& folder, const BotOptions& o) {
     Shell::frame();
     ++r.frames;
     if (o.trace && GAMESTATE != state_before && (state_before == 1 || GAMESTATE == 1)) trace_wave(o, GAMESTATE == 1);
+    if (GAMESTATE == 1) margin.sample();
     if (!o.idle) pilot.observe(r.frames);
     // The sound records are of no use here and would only grow.
     if (r.frames % 500 == 0) headless_clear_sound_log();

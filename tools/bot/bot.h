@@ -31,6 +31,11 @@ struct BotResult {
   int waves_total = 0;     // waves of the level file
   int rockets_fired = 0;
   long frames = 0;
+  // How close the game came to being lost, from 100 (never in danger) down to 0: the smallest share left,
+  // over the whole game, of the humans' hit points and of every limit the level sets (time, wave time,
+  // rockets, wave rockets, humans lost; a money goal: the waves still to come when it was reached).
+  int margin = 100;
+  std::string margin_by;   // what set the margin: "health", "time", "wave time", "rockets", ...
   std::string error;       // why the game could not be played, and any message boxes it raised
   std::string note;        // after a timeout: the wave and the airplanes it still held, with their places
 };

@@ -115,12 +115,12 @@ int main(int argc, char** argv) {
   o.seed = seed;
   if (verbose) o.trace = [](const std::string& line) { std::cerr << "  " << line << "\n"; };
 
-  std::cout << "| level | bot | time | humans lost | money | waves | idle | run s |\n"
-            << "|---|---|---|---|---|---|---|---|\n"
+  std::cout << "| level | bot | time | humans lost | money | waves | margin | idle | run s |\n"
+            << "|---|---|---|---|---|---|---|---|---|\n"
             << std::flush;
   bool all_won = true;
   for (const auto& level : levels) {
-    std::string bot_cells = "- | - | - | - | - | ", idle_cell = "-";
+    std::string bot_cells = "- | - | - | - | - | - | ", idle_cell = "-";
     double seconds = 0;
     if (!idle_only) {
       o.idle = false;
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
       all_won = all_won && r.outcome == BotOutcome::Won;
       bot_cells = std::string(outcome_name(r.outcome)) + " | " + mm_ss(r.game_ms) + " | " +
                   std::to_string(r.humans_lost) + " | " + std::to_string(r.money) + " | " +
-                  std::to_string(r.waves_reached) + "/" + std::to_string(r.waves_total) + " | ";
+                  std::to_string(r.waves_reached) + "/" + std::to_string(r.waves_total) + " | " +
+                  std::to_string(r.margin) + "% " + r.margin_by + " | ";
     }
     if (!no_idle) {
       o.idle = true;
