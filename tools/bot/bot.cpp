@@ -21,6 +21,7 @@
 #include "entities/human.h"
 #include "files/parser.h"
 #include "headless.h"
+#include "highscore/highscore.h"
 #include "platform.h"
 #include "player/player.h"
 #include "player/shop.h"
@@ -53,8 +54,8 @@ constexpr int KEY_8 = 56;     // the shop's automatic buying
 // The throw-away run tree
 // ---------------------------------------------------------------------------------------------
 
-// A temporary folder with the media linked and only the files a game of one level reads, made the
-// working directory while it lives.
+// A temporary folder with the media linked and only the files a game of one level reads (or the run tree
+// itself), made the working directory while it lives.
 class Sandbox {
  public:
   ~Sandbox() {
@@ -66,7 +67,7 @@ class Sandbox {
   bool open(const BotOptions& o, const std::string& folder, std::string& error) {
     std::error_code ec;
     const fs::path tree = fs::absolute(o.run_tree, ec);
-    const fs::path data = o.data_dir.empty() ? tree / "data" : fs::absolute(o.data_dir, ec);
+    const fs::path data = o.data_dir.empty() || o.in_place ? tree / "data" : fs::absolute(o.data_dir, ec);
     if (folder.empty() || folder.find('/') != std::string::npos || folder == "." || folder == "..") {
       error = "not a level folder name: " + folder;
       return false;
@@ -80,27 +81,36 @@ class Sandbox {
         error = "no " + std::string(media) + "/ in the run tree " + tree.string();
         return false;
       }
-    std::string tmpl = (fs::temp_directory_path() / "pellaron-bot-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) {
-      error = "cannot make a temporary folder";
-      return false;
+    fs::path root = tree;
+    if (!o.in_place) {
+      std::string tmpl = (fs::temp_directory_path() / "pellaron-bot-XXXXXX").string();
+      if (!mkdtemp(tmpl.data())) {
+        error = "cannot make a temporary folder";
+        return false;
+      }
+      path_ = root = tmpl;
+      fs::create_directory_symlink(tree / "gfx", path_ / "gfx", ec);
+      if (!ec) fs::create_directory_symlink(tree / "sfx", path_ / "sfx", ec);
+      if (!ec) fs::create_directories(path_ / "data", ec);
+      if (!ec) fs::copy(data / folder, path_ / "data" / folder, fs::copy_options::recursive, ec);
+      if (ec) {
+        error = "cannot prepare the run tree copy: " + ec.message();
+        return false;
+      }
     }
-    path_ = tmpl;
-    fs::create_directory_symlink(tree / "gfx", path_ / "gfx", ec);
-    if (!ec) fs::create_directory_symlink(tree / "sfx", path_ / "sfx", ec);
-    if (!ec) fs::create_directories(path_ / "data", ec);
-    if (!ec) fs::copy(data / folder, path_ / "data" / folder, fs::copy_options::recursive, ec);
-    if (ec) {
-      error = "cannot prepare the run tree copy: " + ec.message();
-      return false;
+    std::ofstream settings(root / "data/settings.txt", std::ios::binary);
+    settings << "FULLSCREEN: OFF\r\n";
+    if (o.time_attack) {
+      settings << "NICK: " << o.nick << "\r\nHighscore: " << o.connection << "\r\n";
+      if (!o.host.empty()) settings << "Host: " << o.host << "\r\n";
     }
-    std::ofstream(path_ / "data/settings.txt", std::ios::binary) << "FULLSCREEN: OFF\r\n";
-    std::ofstream(path_ / "data/profile.txt", std::ios::binary)
+    settings.close();
+    std::ofstream(root / "data/profile.txt", std::ios::binary)
         << "first_start:0\r\nact_level:0\r\nact_level_hc:0\r\nhc_enabled:0\r\n";
     old_ = fs::current_path(ec);
-    fs::current_path(path_, ec);
+    fs::current_path(root, ec);
     if (ec) {
-      error = "cannot enter " + path_.string();
+      error = "cannot enter " + root.string();
       return false;
     }
     return true;
@@ -662,6 +672,71 @@ struct Margin {
   }
 };
 
+// The message boxes the game has queued for the player, "title: body" each.
+std::string waiting_boxes() {
+  std::string text;
+  if (!m) return text;
+  for (const auto& msg : m->waiting_messages) {
+    std::string title, body;
+    MGUI::split_message(msg, title, body);
+    text += (text.empty() ? "" : "; ") + title + ": " + body;
+  }
+  return text;
+}
+
+// Starts a Time Attack game as a player does from the main menu: the connection's button on the Time
+// Attack page (for "Internet" the game asks the service first and stays on the page when it is silent),
+// the level on the next page, one frame of that page (which makes the game an arcade one and takes the
+// connection and the nick from the settings), then its START button.
+bool start_time_attack(const std::string& folder, const BotOptions& o, std::string& error) {
+  GAMESTATE = -1;
+  show_page(menu_arcade_pre);
+  if (o.connection == "Internet") {
+    World::switch_toInternet();
+  } else {
+    World::switch_toLocal();
+  }
+  if (!page_active(menu_arcade)) {
+    error = "the Time Attack page did not open for the connection " + o.connection;
+    return false;
+  }
+  const auto levels = std::dynamic_pointer_cast<ButtonValue>(BUTTON_CAMPAIGN);
+  if (!levels || std::find(levels->array.begin(), levels->array.end(), folder) == levels->array.end()) {
+    error = "the Time Attack page does not offer the level " + folder;
+    return false;
+  }
+  BUTTON_CAMPAIGN->content = folder;
+  headless_advance(FRAME_MS);
+  Shell::frame();
+  if (STORY != 0 || INTERNET != (o.connection == "Internet" ? 1 : 0)) {
+    error = "the Time Attack page did not make an arcade game with the connection " + o.connection;
+    return false;
+  }
+  World::new_game();
+  return true;
+}
+
+// After a won Time Attack game: any key, once the result screen takes one, opens the highscore table,
+// which is drawn once; the bot stops there.
+void reach_highscore_table(BotResult& r) {
+  for (int n = 0; GAMESTATE == 4 && n < 1000; ++n) {
+    headless_type(" ");
+    headless_advance(FRAME_MS);
+    Shell::frame();
+    ++r.frames;
+  }
+  if (GAMESTATE != 9) {
+    r.error = "the result screen led to state " + std::to_string(GAMESTATE) + ", not to the highscore table";
+    return;
+  }
+  headless_advance(FRAME_MS);
+  Shell::frame();
+  ++r.frames;
+  r.score = World::arcade_score();
+  r.highscore_rank = World::highscore_rank;
+  r.table = h;
+}
+
 BotResult play(const std::string& folder, const BotOptions& o) {
   BotResult r;
   platform_init(PlatformMode::Headless);
@@ -671,10 +746,19 @@ BotResult play(const std::string& folder, const BotOptions& o) {
     r.error = "the game did not start";
     return r;
   }
-  Shell::start_level(folder);
+  if (o.time_attack) {
+    if (!start_time_attack(folder, o, r.error)) {
+      const std::string boxes = waiting_boxes();
+      if (!boxes.empty()) r.error += "; " + boxes;
+      return r;
+    }
+  } else {
+    Shell::start_level(folder);
+  }
   if (GAMESTATE != 3 || !p || !b) {
     r.error = "the level did not load (state " + std::to_string(GAMESTATE) + ")";
     for (const auto& msg : headless_messages()) r.error += "; " + msg;
+    if (o.time_attack && !waiting_boxes().empty()) r.error += "; " + waiting_boxes();
     return r;
   }
 
@@ -736,7 +820,10 @@ BotResult play(const std::string& folder, const BotOptions& o) {
     // The sound records are of no use here and would only grow.
     if (r.frames % 500 == 0) headless_clear_sound_log();
   }
+  if (o.time_attack && r.outcome == BotOutcome::Won) reach_highscore_table(r);
   for (const auto& msg : headless_messages()) r.error += (r.error.empty() ? "" : "; ") + msg;
+  // A Time Attack game tells the player of a refused or lost record in message boxes.
+  if (o.time_attack && !waiting_boxes().empty()) r.error += (r.error.empty() ? "" : "; ") + waiting_boxes();
   return r;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "highscore/highscore.h"
+
 struct BotOptions {
   // Only skips the intros and starts every wave: what a player who never shoots and never buys gets.
   bool idle = false;
@@ -14,6 +16,16 @@ struct BotOptions {
   std::string run_tree = ".";          // holds gfx/ and sfx/
   std::string data_dir;                // holds the level folders; empty: run_tree/data
   uint32_t seed = 1;
+  // A Time Attack game instead of a campaign game: started from the Time Attack pages as a player starts
+  // it (the connection's button, which for "Internet" asks the service first, the level, then START) and
+  // carried through the result screen into the highscore table, where the bot stops.
+  bool time_attack = false;
+  std::string connection = "Local";  // "Local" or "Internet"
+  std::string nick = "BOT";
+  std::string host;                  // the settings' Host, "name" or "name:port"; empty: the game's default
+  // Plays in run_tree itself instead of a throw-away copy (data_dir is then run_tree/data), so what the
+  // game writes stays there: the settings and profile the bot starts it with, and the highscore tables.
+  bool in_place = false;
   // When set, told one line at the start and the end of every wave.
   std::function<void(const std::string&)> trace;
 };
@@ -38,10 +50,16 @@ struct BotResult {
   std::string margin_by;   // what set the margin: "health", "time", "wave time", "rockets", ...
   std::string error;       // why the game could not be played, and any message boxes it raised
   std::string note;        // after a timeout: the wave and the airplanes it still held, with their places
+  // A won Time Attack game: the score its record carries, the rank the store gave it (a negative code
+  // when the service refused it) and the highscore page on show at the end.
+  int score = 0;
+  int highscore_rank = 0;
+  HighscorePage table;
 };
 
-// Plays a campaign game of the level folder data/<folder> in a throw-away copy of the run tree
-// (the working directory is restored and the copy removed afterwards) on a virtual clock of 20 ms frames.
+// Plays a campaign (or Time Attack) game of the level folder data/<folder> in a throw-away copy of the run
+// tree, or in the run tree itself when asked (the working directory is restored and any copy removed
+// afterwards), on a virtual clock of 20 ms frames.
 // Leaves the game's global state as a finished game leaves it.
 BotResult play_level(const std::string& folder, const BotOptions& options);
 

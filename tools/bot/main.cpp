@@ -87,6 +87,15 @@ int main(int argc, char** argv) {
   app.add_option("--minutes", minutes, "Game time after which a game counts as a timeout (default 30)")
       ->option_text("N");
   app.add_option("--seed", seed, "Seed of the game's random numbers (default 1)")->option_text("N");
+  std::string time_attack, nick = "BOT", host;
+  app.add_option("--time-attack", time_attack,
+                 "Play Time Attack games with this connection (Local or Internet) instead of campaign games, "
+                 "through the result screen into the highscore table; no idle player")
+      ->check(CLI::IsMember({"Local", "Internet"}))
+      ->option_text("CONNECTION");
+  app.add_option("--nick", nick, "Nick of the Time Attack records (default BOT)")->option_text("NICK");
+  app.add_option("--host", host, "Host setting of a Time Attack game, name or name:port (default: the game's)")
+      ->option_text("HOST");
   app.add_option("levels", levels, "Level folders (default: the campaign in order, then every other level)");
   try {
     app.parse(argc, argv);
@@ -114,6 +123,13 @@ int main(int argc, char** argv) {
   o.max_game_ms = minutes * 60 * 1000;
   o.seed = seed;
   if (verbose) o.trace = [](const std::string& line) { std::cerr << "  " << line << "\n"; };
+  if (!time_attack.empty()) {
+    o.time_attack = true;
+    o.connection = time_attack;
+    o.nick = nick;
+    o.host = host;
+    no_idle = true;
+  }
 
   std::cout << "| level | bot | time | humans lost | money | waves | margin | idle | run s |\n"
             << "|---|---|---|---|---|---|---|---|---|\n"
@@ -128,6 +144,9 @@ int main(int argc, char** argv) {
       const Timed t = run(level, o);
       const BotResult& r = t.result;
       seconds += t.seconds;
+      if (o.time_attack && r.outcome == BotOutcome::Won)
+        std::cerr << level << ": record of " << nick << " ranked " << r.highscore_rank << " with score " << r.score
+                  << " (" << time_attack << ")\n";
       all_won = all_won && r.outcome == BotOutcome::Won;
       bot_cells = std::string(outcome_name(r.outcome)) + " | " + mm_ss(r.game_ms) + " | " +
                   std::to_string(r.humans_lost) + " | " + std::to_string(r.money) + " | " +
