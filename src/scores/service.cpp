@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -25,6 +27,28 @@ bool servable_map_name(const std::string& name) {
     if (c == 127 || ch == '[' || ch == ']' || ch == '&' || ch == '+' || ch == '=' || ch == '?' || ch == '#' ||
         ch == '%')
       return false;
+  }
+  return true;
+}
+
+// Whether the game offers the folder on its Time Attack page, the only place records come from: not the
+// level template, nor a level whose config.txt says "ARCADE: 0" (the game's first ARCADE line counts).
+bool time_attack_level(const std::filesystem::path& folder) {
+  if (folder.filename() == "PATTERN") return false;
+  std::ifstream in(folder / "config.txt", std::ios::binary);
+  std::string line;
+  while (std::getline(in, line, '\n')) {
+    line = line.substr(0, line.find("//"));
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    auto trimmed = [](std::string t) {
+      const auto a = t.find_first_not_of(" \t\r");
+      if (a == std::string::npos) return std::string();
+      return t.substr(a, t.find_last_not_of(" \t\r") - a + 1);
+    };
+    std::string key = trimmed(line.substr(0, colon));
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (key == "ARCADE") return trimmed(line.substr(colon + 1)) != "0";
   }
   return true;
 }
@@ -72,7 +96,7 @@ std::vector<GameMap> scan_game_maps(const std::string& game_root, std::ostream& 
     if (!it->is_directory(ec)) continue;
     const std::string name = it->path().filename().string();
     const auto sum = map_data_checksum(game_root, name);
-    if (!sum) continue;
+    if (!sum || !time_attack_level(it->path())) continue;
     if (!servable_map_name(name)) {
       log << "skipping level folder \"" << name << "\": its name cannot travel in a highscore request\n";
       continue;

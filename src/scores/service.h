@@ -26,9 +26,9 @@ struct GameMap {
   int32_t checksum = 0;
 };
 
-// Every level folder of <game_root>/data that has its four data files, by name, with the data
-// checksum the game computes for it. Folders whose names the request and answer formats cannot carry
-// are left out with a line on `log`.
+// Every level folder of <game_root>/data that the game offers for Time Attack and that has its four data
+// files, by name, with the data checksum the game computes for it. Folders whose names the request and
+// answer formats cannot carry are left out with a line on `log`.
 std::vector<GameMap> scan_game_maps(const std::string& game_root, std::ostream& log);
 
 struct ServiceOptions {

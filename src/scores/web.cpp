@@ -5,6 +5,7 @@
 
 namespace {
 
+// Fixed column widths, so that the tables of the front page line up whatever their rows hold.
 const char* const STYLE = R"(
 *{box-sizing:border-box}
 body{margin:0;font-family:system-ui,-apple-system,"Segoe UI",Roboto,sans-serif;background:#15171c;color:#e8e8e8;line-height:1.4}
@@ -17,7 +18,8 @@ h2{margin:.2rem 0 .5rem;font-size:1.15rem}
 h2 a{color:#8fd18f}
 .count{color:#9aa;font-size:.85rem;font-weight:normal}
 .scroll{overflow-x:auto}
-table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}
+table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums;table-layout:fixed}
+th.pos{width:3.5rem}th.time{width:6.5rem}th.score{width:6rem}th.date{width:7.5rem}
 th,td{padding:.3rem .45rem;text-align:left;white-space:nowrap}
 th{color:#bbb;font-weight:600;border-bottom:1px solid #444}
 tr:nth-child(even) td{background:#262b34}
@@ -27,7 +29,8 @@ td.nick{white-space:normal;word-break:break-all}
 nav.pages{display:flex;gap:1rem;justify-content:center;margin:1rem 0}
 nav.pages a{color:#8fd18f}
 footer{color:#778;font-size:.8rem;text-align:center;padding:1rem}
-@media (max-width:30rem){th,td{padding:.25rem .3rem;font-size:.9rem}.date{display:none}}
+@media (max-width:30rem){th,td{padding:.25rem .3rem;font-size:.9rem}.date{display:none}
+th.pos{width:2.8rem}th.time{width:5.4rem}th.score{width:4.8rem}}
 )";
 
 std::string head(const std::string& title) {
@@ -42,8 +45,9 @@ const char* const FOOT = "</main><footer>Time Attack records, fastest first.</fo
 std::string table(const std::vector<protocol::Record>& records) {
   if (records.empty()) return "<p class=\"empty\">No records yet.</p>\n";
   std::string out =
-      "<div class=\"scroll\"><table><thead><tr><th class=\"num\">Pos</th><th>Nick</th><th class=\"num\">Time</th>"
-      "<th class=\"num\">Score</th><th class=\"date\">Date</th></tr></thead><tbody>\n";
+      "<div class=\"scroll\"><table><thead><tr><th class=\"num pos\">Pos</th><th>Nick</th>"
+      "<th class=\"num time\">Time</th><th class=\"num score\">Score</th><th class=\"date\">Date</th></tr></thead>"
+      "<tbody>\n";
   for (const auto& r : records) {
     out += "<tr><td class=\"num\">" + std::to_string(r.position) + ".</td><td class=\"nick\">" + html_escape(r.nick) +
            "</td><td class=\"num\">" + format_time(r.time) + "</td><td class=\"num\">" + std::to_string(r.score) +

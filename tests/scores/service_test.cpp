@@ -101,6 +101,20 @@ TEST_P(ServiceTest, ServesTheFoldersWithTheirFourFilesAndTheGamesChecksum) {
   EXPECT_EQ(maps_[1].name, "alpha");
   EXPECT_EQ(maps_[1].checksum, *map_data_checksum("game", "alpha"));
   EXPECT_NE(maps_[0].checksum, maps_[1].checksum);
+
+  // Only what the game offers for Time Attack: not the level template, nor a level kept out by "ARCADE: 0"
+  // (whatever the case of the key or the blanks and comment around it); "ARCADE: 1" is served.
+  const std::pair<std::string, std::string> folders[] = {
+      {"PATTERN", "ARCADE: 1\n"}, {"story", "START_MONEY: 1\r\n arcade :  0 // campaign only\r\n"},
+      {"timed", "ARCADE: 1 // yes\nARCADE: 0\n"}};
+  for (const auto& [name, config] : folders) {
+    for (const char* f : {"levels.txt", "airplanes.txt", "bombs.txt"}) write_file("game/data/" + name + "/" + f, "");
+    write_file("game/data/" + name + "/config.txt", config);
+  }
+  std::ostringstream log;
+  std::vector<std::string> names;
+  for (const auto& m : scan_game_maps("game", log)) names.push_back(m.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Green Hills", "alpha", "timed"}));
 }
 
 TEST_P(ServiceTest, InsertsRankAndPagesComeBackFastestFirst) {
