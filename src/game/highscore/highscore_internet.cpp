@@ -14,7 +14,7 @@
 #include "protocol/protocol.h"
 #include "world/world.h"
 
-const char* const DEFAULT_HIGHSCORE_HOST = "localhost";
+const char* const DEFAULT_HIGHSCORE_HOST = "scores.pellaron.example.org";
 
 std::string HighscoreInternet::HIGHSCORE_HOST = DEFAULT_HIGHSCORE_HOST;
 int HighscoreInternet::HIGHSCORE_PORT = 80;

@@ -99,7 +99,7 @@ const char* const SETTINGS_PATH = "data/settings.txt";
 const char* const DEFAULT_SETTINGS[] = {
     "NICK: QORVEX",       "FULLSCREEN: OFF",     "Music: ON",     "Sound: ON",
     "HPDisplay: NORMAL",  "Autofire: NORMAL",    "Particles: NORMAL", "Highscore: Local",
-    "Crosshair: 1",       "Host: localhost",     "Script: /highscore.php", "HCMode: OFF"};
+    "Crosshair: 1",       "Host: scores.pellaron.example.org", "Script: /highscore.php", "HCMode: OFF"};
 
 // Frame counter and frame clock; set at start-up, updated every frame.
 int fps_count = 0, fps_last_time = 0, fps_value = 0, show_fps = 0;
