@@ -197,7 +197,7 @@ TEST_F(MenuWalk, EveryPageAndScreenWithMouseAndKeys) {
   EXPECT_EQ(ENDE, 1);
   EXPECT_EQ(restart_true, 1);
   EXPECT_EQ(setting("FULLSCREEN"), "ON");
-  EXPECT_EQ(setting("Host"), "localhost") << "Host and Script are carried over as read";
+  EXPECT_EQ(setting("Host"), "scores.pellaron.example.org") << "Host and Script are carried over as read";
   EXPECT_EQ(setting("Script"), "/highscore.php");
 
   restart_program();
@@ -267,7 +267,7 @@ TEST_F(MenuWalk, EveryPageAndScreenWithMouseAndKeys) {
 
   EXPECT_EQ(read_file("data/settings.txt"),
             "NICK: (Pel)_aron0123456789\r\nFULLSCREEN: ON\r\nMusic: OFF\r\nSound: OFF\r\nHPDisplay: OFF\r\n"
-            "Autofire: NORMAL\r\nParticles: HIGH\r\nHighscore: Local\r\nCrosshair: 2\r\nHost: localhost\r\n"
+            "Autofire: NORMAL\r\nParticles: HIGH\r\nHighscore: Local\r\nCrosshair: 2\r\nHost: scores.pellaron.example.org\r\n"
             "Script: /highscore.php\r\nHCMode: OFF\r\n");
 }
 
