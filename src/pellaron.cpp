@@ -1,13 +1,32 @@
 // Program entry of Pellaron: the command line, then a window with sound and the main loop until the player quits.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "campaign/level_check.h"
 #include "platform.h"
+#include "shell/recording.h"
 #include "shell/shell.h"
+
+namespace {
+
+// The program changes its working directory to its own; a file named on the command line is not moved by that.
+std::string absolute_path(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char* cwd = ::getcwd(nullptr, 0);
+  const std::string out = cwd ? std::string(cwd) + "/" + path : path;
+  std::free(cwd);
+  return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Pellaron: defend the humans between your two towers against waves of airplanes."};
@@ -20,6 +39,18 @@ int main(int argc, char** argv) {
                  "Check the level folder data/NAME without a window: print each problem as file:line: message")
       ->option_text("NAME")
       ->excludes(level_option);
+  std::string record_path, replay_path;
+  auto* record_option =
+      app.add_option("--record", record_path, "Play as usual and write the session to FILE (for bug reports)")
+          ->option_text("FILE");
+  auto* replay_option =
+      app.add_option("--replay", replay_path, "Play back a session recorded with --record, at the recorded speed")
+          ->option_text("FILE")
+          ->excludes(record_option)
+          ->excludes(level_option);
+  bool fast = false, headless = false;
+  app.add_flag("--fast", fast, "With --replay: as fast as the machine can")->needs(replay_option);
+  app.add_flag("--headless", headless, "With --replay: without a window or sound")->needs(replay_option);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -40,11 +71,41 @@ int main(int argc, char** argv) {
     return problems.empty() ? 0 : 1;
   }
 
+  if (!replay_path.empty()) {
+    // The file is named from where the player stands; the game then runs beside itself.
+    const std::string file = absolute_path(replay_path);
+    platform_init(headless ? PlatformMode::Headless : PlatformMode::Real);
+    enter_program_dir();
+    const auto start = std::chrono::steady_clock::now();
+    const ReplayResult r = replay_session(file, ReplayOptions{fast, nullptr});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "pellaron: " << r.report << "\n";
+    if (r.frames > 0) {
+      char line[128];
+      std::snprintf(line, sizeof line, "pellaron: %ld frames in %.1f s (%.0f frames a second)\n", r.frames, seconds,
+                    seconds > 0 ? r.frames / seconds : 0.0);
+      std::cout << line;
+    }
+    return r.outcome == ReplayResult::Matched ? 0 : 1;
+  }
+
+  const std::string record_file = record_path.empty() ? "" : absolute_path(record_path);
   platform_init(PlatformMode::Real);
   enter_program_dir();
   if (!level.empty() && file_type("data/" + level) != 2) {
     std::cerr << "pellaron: no level folder data/" << level << "\n";
     return 2;
+  }
+  if (!record_file.empty()) {
+    SessionOptions options;
+    options.level = level;
+    const RecordResult r = record_session(record_file, options);
+    if (!r.ok) {
+      std::cerr << "pellaron: " << r.error << "\n";
+      return 1;
+    }
+    std::cout << "pellaron: recorded " << r.frames << " frames to " << record_file << "\n";
+    return 0;
   }
   return Shell::run(level);
 }

@@ -37,13 +37,24 @@ int64_t platform_detail::now_ms() {
 }
 
 int millisecs() {
+  if (platform_detail::replaying()) return platform_detail::replay_clock();
   // Wraps like a 32-bit tick counter after about 24 days.
   const int ms = static_cast<int>(static_cast<uint32_t>(platform_detail::now_ms()));
-  platform_detail::journal_clock(ms);
+  JournalEntry e;
+  e.kind = JournalEntry::Clock;
+  e.millis = ms;
+  platform_detail::journal(e);
   return ms;
 }
 
-int64_t calendar_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t calendar_seconds() {
+  if (platform_detail::replaying()) return platform_detail::replay_calendar();
+  JournalEntry e;
+  e.kind = JournalEntry::Calendar;
+  e.value = static_cast<int64_t>(std::time(nullptr));
+  platform_detail::journal(e);
+  return e.value;
+}
 
 void delay(int ms) {
   if (ms <= 0) return;
@@ -60,7 +71,21 @@ void headless_advance(int ms) {
 
 void headless_set_time(int ms) { g_virtual_ms = ms; }
 
-void seed_random(uint32_t seed) { g_rng.seed(seed); }
+void seed_random(uint32_t seed) {
+  if (platform_detail::replaying()) {
+    seed = platform_detail::replay_seed(seed);
+  } else {
+    JournalEntry e;
+    e.kind = JournalEntry::Seed;
+    e.value = seed;
+    platform_detail::journal(e);
+  }
+  g_rng.seed(seed);
+}
+
+uint32_t clock_seed() {
+  return static_cast<uint32_t>(std::time(nullptr)) ^ static_cast<uint32_t>(SteadyClock::now().time_since_epoch().count());
+}
 
 int rand_int(int a, int b) {
   const int64_t lo = std::min(a, b);
@@ -83,10 +108,6 @@ float rand_float(float x) { return rand_float(0.0f, x); }
 
 void platform_detail::clock_reset() {
   g_virtual_ms = 0;
-  if (platform_mode() == PlatformMode::Headless) {
-    g_rng.seed(HEADLESS_SEED);
-  } else {
-    g_rng.seed(static_cast<uint32_t>(std::time(nullptr)) ^
-               static_cast<uint32_t>(SteadyClock::now().time_since_epoch().count()));
-  }
+  // Through seed_random, so an observer already listening journals the real game's seed.
+  seed_random(platform_mode() == PlatformMode::Headless ? HEADLESS_SEED : clock_seed());
 }

@@ -35,7 +35,9 @@ void notify(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-bool confirm(const std::string& text) {
+namespace {
+
+bool ask(const std::string& text) {
   if (platform_mode() == PlatformMode::Headless) {
     g_messages.push_back(text);
     return g_confirm_answer;
@@ -58,6 +60,21 @@ bool confirm(const std::string& text) {
     return true;
   }
   return pressed == 1;
+}
+
+}  // namespace
+
+bool confirm(const std::string& text) {
+  // A replay gives the recorded answer without asking anyone.
+  if (platform_detail::replaying()) {
+    if (platform_mode() == PlatformMode::Headless) g_messages.push_back(text);
+    return platform_detail::replay_confirm();
+  }
+  JournalEntry e;
+  e.kind = JournalEntry::Confirm;
+  e.value = ask(text) ? 1 : 0;
+  platform_detail::journal(e);
+  return e.value != 0;
 }
 
 int run_program(const std::string& path) {

@@ -41,6 +41,7 @@ bool g_open = false;
 bool g_mouse_hidden = false;
 int g_hz = 60;
 bool g_flipped_before = false;
+bool g_pacing = true;  // flip waits for the frame rate
 std::chrono::steady_clock::time_point g_last_flip;
 
 raster::Target target() {
@@ -94,6 +95,7 @@ bool create_window(int depth) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   g_win.renderer = SDL_CreateRenderer(g_win.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!g_win.renderer) g_win.renderer = SDL_CreateRenderer(g_win.window, -1, SDL_RENDERER_SOFTWARE);
+  if (g_win.renderer && !g_pacing) SDL_RenderSetVSync(g_win.renderer, 0);
   if (g_win.renderer) {
     SDL_RenderSetLogicalSize(g_win.renderer, SCREEN_W, SCREEN_H);
     g_win.texture = SDL_CreateTexture(g_win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_W,
@@ -177,6 +179,7 @@ void copy_viewport(const raster::Box& c, bool to_frame) {
 namespace platform_detail {
 
 void graphics_reset() {
+  g_pacing = true;
   if (g_open) close_graphics();
   g_state = DrawState{};
   g_mouse_hidden = false;
@@ -215,10 +218,25 @@ void clear_screen() { std::fill(g_frame.begin(), g_frame.end(), g_state.clear); 
 
 void flip() {
   if (g_win.window) {
-    present();
-    pace();
+    if (g_pacing) {
+      present();
+      pace();
+    } else {
+      // Without pacing the window only samples the frames, or presenting would set the pace.
+      const auto now = std::chrono::steady_clock::now();
+      if (!g_flipped_before || now - g_last_flip >= std::chrono::milliseconds(50)) {
+        present();
+        g_last_flip = now;
+        g_flipped_before = true;
+      }
+    }
   }
   poll_events();
+}
+
+void set_frame_pacing(bool on) {
+  g_pacing = on;
+  if (g_win.renderer) SDL_RenderSetVSync(g_win.renderer, on ? 1 : 0);
 }
 
 void set_color(int r, int g, int b) {

@@ -25,7 +25,6 @@ struct InputState {
 };
 
 InputState g_in;
-std::function<void(const JournalEntry&)> g_journal;
 bool g_text_input_started = false;
 
 bool valid_key(int k) { return k >= 0 && k < KEY_COUNT; }
@@ -135,11 +134,6 @@ int clamp_coord(int v, int limit) { return v < 0 ? 0 : (v >= limit ? limit - 1 :
 
 }  // namespace
 
-void platform_detail::journal_clock(int millis) {
-  if (!g_journal) return;
-  g_journal(JournalEntry{JournalEntry::Clock, InputEvent{InputEvent::KeyDown}, millis});
-}
-
 void post_event(const InputEvent& e) {
   switch (e.type) {
     case InputEvent::KeyDown:
@@ -177,12 +171,11 @@ void post_event(const InputEvent& e) {
       g_in.close = true;
       break;
   }
-  if (g_journal) {
-    g_journal(JournalEntry{JournalEntry::Event, e, 0});
-  }
+  JournalEntry j;
+  j.kind = JournalEntry::Event;
+  j.event = e;
+  platform_detail::journal(j);
 }
-
-void set_journal(std::function<void(const JournalEntry&)> observer) { g_journal = std::move(observer); }
 
 int key_hit(int key) {
   if (!valid_key(key)) return 0;
@@ -220,7 +213,24 @@ bool mouse_down(int button) { return valid_button(button) && g_in.buttons_down[b
 
 bool close_requested() { return g_in.close; }
 
+// During a replay the window is only watched for its close button; the recording supplies the input.
+static void drain_window_events() {
+  if (platform_mode() == PlatformMode::Headless || !SDL_WasInit(SDL_INIT_EVENTS)) return;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev))
+    if (ev.type == SDL_QUIT) platform_detail::replay_viewer_closed();
+}
+
 void poll_events() {
+  if (platform_detail::replaying()) {
+    drain_window_events();
+    platform_detail::replay_poll();
+    return;
+  }
+  // The marker comes before the events it gathers, headless too, so a replay hands them to the same frame.
+  JournalEntry poll;
+  poll.kind = JournalEntry::Poll;
+  platform_detail::journal(poll);
   if (platform_mode() == PlatformMode::Headless) return;
   if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
   if (!g_text_input_started && SDL_WasInit(SDL_INIT_VIDEO)) {

@@ -16,10 +16,22 @@ void clock_reset();
 // Messages recorded in headless mode. Called by platform_init.
 void dialogs_reset();
 
-// Clock: the raw clock reading in milliseconds (virtual in headless mode), and the journal hook
-// through which every reading handed to the game is observed.
+// Clock: the raw clock reading in milliseconds (virtual in headless mode).
 int64_t now_ms();
-void journal_clock(int millis);
+
+// Journal (journal.cpp): every entry handed to the game goes through journal(); while a replay runs,
+// the readings come from the recording through the replay_* functions instead of the machine.
+void journal(const JournalEntry& e);
+bool replaying();
+int replay_clock();
+uint32_t replay_seed(uint32_t asked);
+int64_t replay_calendar();
+bool replay_confirm();
+void replay_online(const std::string& host, int port);
+void replay_poll();            // the events of the frame's poll
+void replay_viewer_closed();   // the window was closed during a replay
+// Stops recording and replaying. Called by platform_init; the observer stays.
+void journal_reset();
 // Files and TCP: a stream over a connected socket, and the limit for waiting on a line (5000 ms).
 StreamPtr make_socket_stream(int fd);
 void set_tcp_read_timeout_ms(int ms);

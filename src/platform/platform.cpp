@@ -9,6 +9,8 @@ PlatformMode g_mode = PlatformMode::Real;
 
 void platform_init(PlatformMode mode) {
   g_mode = mode;
+  // First: the resets below read the clock and seed the generator, which must not come from a replay.
+  platform_detail::journal_reset();
   platform_detail::graphics_reset();
   platform_detail::audio_reset();
   platform_detail::input_reset();

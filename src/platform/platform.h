@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ void clear_screen();
 // sleeping, never by busy waiting. Also pumps window events into the input state.
 // Headless: does not touch the virtual clock.
 void flip();
+// On (the default): flip waits for the frame rate. Off: flip never waits and the window shows at most
+// 20 frames a second, for replaying a session as fast as the machine can.
+void set_frame_pacing(bool on);
 
 void set_color(int r, int g, int b);
 void get_color(int& r, int& g, int& b);
@@ -174,13 +178,80 @@ struct InputEvent {
   int x = 0, y = 0;
 };
 void post_event(const InputEvent& e);
-// Observer called for every event and clock reading (nullptr to stop); for recording sessions.
+
+// ---------------------------------------------------------------------------------------------
+// Journal: what the machine handed the game, for recording a session and replaying it exactly
+// ---------------------------------------------------------------------------------------------
+//
+// Journalled, in the order the game met them: every input event; every millisecs() reading; a Poll
+// marker each time a frame polls its events (flip, poll_events), so a replay hands each event to the
+// same frame as recorded; every seed_random call (the seed platform_init(Real) takes from the clocks
+// included); every calendar_seconds() reading; every confirm() answer; and the game's own notes.
+//
+// Not journalled, so a replay cannot repeat them:
+//   - TCP: only the opening of a stream is journalled (Online). A replay that reaches it stops there,
+//     says so, and opens no connection: the server's answers are not in the recording.
+//   - File contents: a recording's owner keeps a checksum of the files the game reads beside it.
+//   - Audio timing, notify() texts and the window's own state: they change nothing the game decides.
+
 struct JournalEntry {
-  enum Kind { Event, Clock } kind;
-  InputEvent event;
-  int millis = 0;
+  enum Kind { Event, Clock, Poll, Seed, Calendar, Confirm, Online, Note } kind = Event;
+  InputEvent event{InputEvent::KeyDown};  // Event
+  int millis = 0;     // Clock
+  int64_t value = 0;  // Seed, Calendar (POSIX seconds), Confirm (1 yes, 0 no), Online (port)
+  std::string text;   // Online (host), Note (the game's own bytes)
 };
+// Observer called for every entry (nullptr to stop).
 void set_journal(std::function<void(const JournalEntry&)> observer);
+
+// A seed from the clocks, different at every start: what platform_init(Real) seeds the generator with.
+uint32_t clock_seed();
+
+// Writes a note of the game's own (a state check) into the journal. During a replay the game's note is
+// not written: the note the recording holds at this point is returned instead, for the game to compare;
+// none when the recording holds something else here (the replay then stops, see playback_status).
+std::optional<std::string> journal_note(const std::string& note);
+
+// Recording to a file: `header` first (the owner's bytes), then every entry, compactly. The file is
+// written once per polled frame and at every note, and also when the program crashes (fatal signals)
+// or exits, so a crash keeps everything up to the crash. False when the file cannot be made.
+bool journal_record(const std::string& path, const std::string& header);
+void journal_record_stop();
+bool journal_recording();
+
+struct JournalFile {
+  bool readable = false;   // a recording whose header could be read
+  std::string header;
+  std::vector<JournalEntry> entries;  // every entry that could be read
+  std::string problem;     // why the file is unreadable, or why its entries end early ("" when whole)
+};
+JournalFile read_journal_file(const std::string& path);
+
+// Replaying: from now on millisecs(), calendar_seconds(), seed_random, confirm() and the polls of input
+// answer from `entries` and not from the machine (the real window's close button still works and stops
+// the replay). Events are handed over right after the entry they follow. When the game asks for anything
+// other than the next entry, or for more than the recording holds, the replay stops answering from the
+// recording: the clock stands still and a Close event is posted, so the program ends its frame and stops.
+// real_speed: a clock reading is handed over no earlier than it came in the recording.
+void journal_play(std::vector<JournalEntry> entries, bool real_speed);
+void journal_play_stop();
+
+struct PlaybackStatus {
+  bool active = false;         // a replay is on (until journal_play_stop or platform_init)
+  bool stopped = false;        // it no longer answers from the recording; see problem
+  bool ran_out = false;        // because the game asked for more than the recording holds
+  bool viewer_closed = false;  // because the window was closed
+  std::string problem;         // why it stopped, in plain words
+  std::size_t position = 0, total = 0;  // entries used and held
+};
+PlaybackStatus playback_status();
+
+// A private copy of the working directory for a session that must not change the player's files: a new
+// temporary folder where every entry is a symbolic link to the original, except the folders that lead to
+// `private_paths` (real folders) and the private paths themselves (copies, when they exist). It becomes
+// the working directory; returns its path, "" on failure. leave_private_copy goes back and removes it.
+std::string enter_private_copy(const std::vector<std::string>& private_paths);
+void leave_private_copy();
 
 // ---------------------------------------------------------------------------------------------
 // Time and random numbers

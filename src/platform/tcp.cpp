@@ -82,9 +82,7 @@ int connect_one(const addrinfo* ai, Clock::time_point deadline) {
   return fd;
 }
 
-}  // namespace
-
-StreamPtr open_tcp_stream(const std::string& host, int port) {
+StreamPtr connect_stream(const std::string& host, int port) {
   if (host.empty() || port <= 0 || port > 65535) return nullptr;
   const auto deadline = Clock::now() + std::chrono::milliseconds(CONNECT_TIMEOUT_MS);
   std::shared_ptr<Lookup> lookup;
@@ -95,4 +93,20 @@ StreamPtr open_tcp_stream(const std::string& host, int port) {
     if (Clock::now() >= deadline) break;
   }
   return nullptr;
+}
+
+}  // namespace
+
+StreamPtr open_tcp_stream(const std::string& host, int port) {
+  if (platform_detail::replaying()) {
+    platform_detail::replay_online(host, port);
+    return nullptr;
+  }
+  StreamPtr s = connect_stream(host, port);
+  JournalEntry e;
+  e.kind = JournalEntry::Online;
+  e.text = host;
+  e.value = port;
+  platform_detail::journal(e);
+  return s;
 }

@@ -1,0 +1,307 @@
+// The session journal: what it holds, its file form (whole, cut short, damaged, after a crash), replaying it, and private copies.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "headless.h"
+#include "test_support.h"
+
+namespace {
+
+bool same(const JournalEntry& a, const JournalEntry& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case JournalEntry::Event:
+      return a.event.type == b.event.type && a.event.code == b.event.code && a.event.x == b.event.x &&
+             a.event.y == b.event.y;
+    case JournalEntry::Clock: return a.millis == b.millis;
+    case JournalEntry::Poll: return true;
+    case JournalEntry::Online: return a.value == b.value && a.text == b.text;
+    case JournalEntry::Note: return a.text == b.text;
+    default: return a.value == b.value;
+  }
+}
+
+// A small program that takes everything the journal covers from the platform and reports what it got.
+struct Outputs {
+  std::vector<int64_t> seen;
+  bool operator==(const Outputs&) const = default;
+};
+
+// Live input: posted between frames, as a script or the window gives it.
+void live_input(int frame) {
+  headless_advance(frame == 4 ? 100000 : 17);
+  if (frame == 1) headless_key_press(KEY_ESCAPE);
+  if (frame == 3) headless_mouse_move(-5, 700);
+  if (frame == 4) headless_type("z");
+}
+
+Outputs run_program_under_test(int frames, bool live) {
+  Outputs out;
+  seed_random(clock_seed());
+  for (int f = 0; f < frames; ++f) {
+    if (live) live_input(f);
+    out.seen.push_back(key_hit(KEY_ESCAPE));  // asked before the frame's first clock reading, as the main loop does
+    out.seen.push_back(millisecs());
+    out.seen.push_back(millisecs());
+    out.seen.push_back(rand_int(1, 1000000));
+    out.seen.push_back(mouse_x());
+    out.seen.push_back(get_char());
+    if (f == 2) out.seen.push_back(confirm("Continue?"));
+    if (f == 3) out.seen.push_back(calendar_seconds());
+    flip();  // polls
+  }
+  return out;
+}
+
+struct JournalTest : ::testing::Test {
+  void SetUp() override { platform_init(PlatformMode::Headless); }
+  void TearDown() override {
+    set_journal(nullptr);
+    platform_init(PlatformMode::Headless);
+  }
+  TempDir dir;
+};
+
+// Records six frames of the program live, keeping both the file and what the observer saw.
+Outputs record_live(const std::string& path, std::vector<JournalEntry>& observed) {
+  set_journal([&](const JournalEntry& e) { observed.push_back(e); });
+  EXPECT_TRUE(journal_record(path, "my header\nline two\n"));
+  const Outputs out = run_program_under_test(6, true);
+  journal_note("frame=6 money=100");
+  journal_record_stop();
+  set_journal(nullptr);
+  return out;
+}
+
+TEST_F(JournalTest, FileHoldsExactlyWhatTheObserverSawAndIsCompact) {
+  std::vector<JournalEntry> observed;
+  headless_set_confirm_answer(false);
+  record_live("s.rec", observed);
+  const JournalFile f = read_journal_file("s.rec");
+  ASSERT_TRUE(f.readable) << f.problem;
+  EXPECT_EQ(f.problem, "");
+  EXPECT_EQ(f.header, "my header\nline two\n");
+  ASSERT_EQ(f.entries.size(), observed.size());
+  for (size_t i = 0; i < observed.size(); ++i) EXPECT_TRUE(same(f.entries[i], observed[i])) << "entry " << i;
+
+  int kinds[JournalEntry::Note + 1] = {};
+  for (const auto& e : observed) ++kinds[e.kind];
+  EXPECT_EQ(kinds[JournalEntry::Poll], 6);
+  EXPECT_EQ(kinds[JournalEntry::Seed], 1);
+  EXPECT_EQ(kinds[JournalEntry::Calendar], 1);
+  EXPECT_EQ(kinds[JournalEntry::Confirm], 1);
+  EXPECT_EQ(kinds[JournalEntry::Note], 1);
+
+  // A frame reads the clock many times within one millisecond: such readings cost a run count.
+  ASSERT_TRUE(journal_record("many.rec", ""));
+  for (int i = 0; i < 100000; ++i) millisecs();
+  journal_record_stop();
+  EXPECT_LT(std::filesystem::file_size("many.rec"), 48u);
+  const JournalFile many = read_journal_file("many.rec");
+  ASSERT_EQ(many.entries.size(), 100000u);
+  EXPECT_EQ(many.entries.back().kind, JournalEntry::Clock);
+  EXPECT_EQ(many.entries.back().millis, millisecs());
+}
+
+TEST_F(JournalTest, ReplayHandsTheProgramTheSameAnswersInTheSameFramesWhateverTheMachineDoes) {
+  std::vector<JournalEntry> observed;
+  headless_set_confirm_answer(false);
+  const Outputs live = record_live("s.rec", observed);
+
+  platform_init(PlatformMode::Headless);
+  headless_set_confirm_answer(true);  // the machine would answer otherwise now
+  headless_advance(55555);
+  journal_play(read_journal_file("s.rec").entries, false);
+  Outputs replayed = run_program_under_test(6, false);
+  EXPECT_EQ(journal_note("frame=6 money=999"), std::optional<std::string>("frame=6 money=100"));
+  EXPECT_EQ(replayed, live);
+  const PlaybackStatus s = playback_status();
+  EXPECT_TRUE(s.active);
+  EXPECT_FALSE(s.stopped) << s.problem;
+  EXPECT_EQ(s.position, s.total);
+  EXPECT_FALSE(close_requested());
+}
+
+TEST_F(JournalTest, ReplayStopsPlainlyWhenTheProgramLeavesTheRecording) {
+  std::vector<JournalEntry> observed;
+  record_live("s.rec", observed);
+  const auto entries = read_journal_file("s.rec").entries;
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    const char* problem;
+    bool ran_out;
+  };
+  const Case cases[] = {
+      {"an extra clock reading",
+       [] {
+         seed_random(1);
+         millisecs();
+         millisecs();
+         millisecs();
+       },
+       "asks for a clock reading where the recording holds the frame's input poll", false},
+      {"a poll too early",
+       [] {
+         seed_random(1);
+         poll_events();
+       },
+       "asks for the frame's input poll where the recording holds a clock reading", false},
+      {"more frames than recorded",
+       [] {
+         run_program_under_test(6, false);
+         journal_note("x");
+         millisecs();
+       },
+       "the recording ends where the game asks for a clock reading", true},
+      {"a connection",
+       [] {
+         seed_random(1);
+         EXPECT_EQ(open_tcp_stream("localhost", 80), nullptr);
+       },
+       "asks for a connection to the online service", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_init(PlatformMode::Headless);
+    journal_play(entries, false);
+    c.run();
+    const PlaybackStatus s = playback_status();
+    EXPECT_TRUE(s.stopped);
+    EXPECT_EQ(s.ran_out, c.ran_out);
+    EXPECT_NE(s.problem.find(c.problem), std::string::npos) << s.problem;
+    // The program is told to end, and the clock stands still rather than running into a live machine.
+    EXPECT_TRUE(close_requested());
+    const int t = millisecs();
+    headless_advance(1000);
+    EXPECT_EQ(millisecs(), t);
+  }
+}
+
+TEST_F(JournalTest, RecordedConnectionStopsTheReplayThereWithoutConnecting) {
+  set_journal(nullptr);
+  ASSERT_TRUE(journal_record("net.rec", ""));
+  millisecs();
+  EXPECT_EQ(open_tcp_stream("", 80), nullptr);  // journalled even when it fails
+  journal_record_stop();
+  const auto f = read_journal_file("net.rec");
+  ASSERT_EQ(f.entries.size(), 2u);
+  EXPECT_EQ(f.entries[1].kind, JournalEntry::Online);
+
+  platform_init(PlatformMode::Headless);
+  journal_play(f.entries, false);
+  millisecs();
+  EXPECT_EQ(open_tcp_stream("localhost", 1), nullptr);
+  EXPECT_NE(playback_status().problem.find("online highscore service (localhost:1)"), std::string::npos)
+      << playback_status().problem;
+}
+
+TEST_F(JournalTest, EveryCutOrDamagedFileReadsAsAPrefixWithoutFailing) {
+  std::vector<JournalEntry> observed;
+  record_live("s.rec", observed);
+  const std::string whole = read_file("s.rec");
+  const auto full = read_journal_file("s.rec").entries;
+  const size_t body = whole.find("line two\n") + 9;
+  for (size_t len = 0; len < whole.size(); ++len) {
+    write_file("cut.rec", whole.substr(0, len));
+    const JournalFile f = read_journal_file("cut.rec");
+    if (len < body) {
+      EXPECT_FALSE(f.readable) << len;
+      EXPECT_NE(f.problem, "");
+      continue;
+    }
+    ASSERT_TRUE(f.readable) << len;
+    ASSERT_LE(f.entries.size(), full.size());
+    for (size_t i = 0; i < f.entries.size(); ++i) ASSERT_TRUE(same(f.entries[i], full[i])) << len << " " << i;
+  }
+  for (size_t at = body; at < whole.size(); ++at) {
+    std::string bad = whole;
+    bad[at] = static_cast<char>(0xFF);  // no entry starts with this byte
+    write_file("bad.rec", bad);
+    const JournalFile f = read_journal_file("bad.rec");
+    ASSERT_TRUE(f.readable);
+    EXPECT_LE(f.entries.size(), full.size() + 16) << at;
+  }
+  struct Unreadable {
+    const char* bytes;
+    const char* problem;
+  };
+  for (const Unreadable& u : {Unreadable{"", "not a Pellaron recording"},
+                              Unreadable{"PNG\x89 whatever", "not a Pellaron recording"},
+                              Unreadable{"PELLARON-RECORDING 1\nheader 999\nabc", "cut short in its header"},
+                              Unreadable{"PELLARON-RECORDING 1\nheader -1\n", "cut short in its header"}}) {
+    write_file("u.rec", u.bytes);
+    const JournalFile f = read_journal_file("u.rec");
+    EXPECT_FALSE(f.readable);
+    EXPECT_NE(f.problem.find(u.problem), std::string::npos) << f.problem;
+  }
+  write_file("tag.rec", whole.substr(0, body) + "\x62\x62\xFE\x62");
+  const JournalFile damaged = read_journal_file("tag.rec");
+  EXPECT_EQ(damaged.entries.size(), 2u);
+  EXPECT_NE(damaged.problem.find("damaged at byte " + std::to_string(body + 2)), std::string::npos)
+      << damaged.problem;
+  EXPECT_FALSE(read_journal_file("missing.rec").readable);
+}
+
+TEST_F(JournalTest, ACrashKeepsEverythingUpToTheCrash) {
+  const std::string path = dir.path() + "/crash.rec";
+  EXPECT_DEATH(
+      {
+        platform_init(PlatformMode::Headless);
+        journal_record(path, "h");
+        for (int f = 0; f < 3; ++f) {
+          headless_advance(20);
+          millisecs();
+          flip();
+        }
+        headless_key_press(KEY_SPACE);  // after the last poll: only the crash writes these out
+        headless_advance(7);
+        millisecs();
+        millisecs();
+        std::abort();
+      },
+      "");
+  const JournalFile f = read_journal_file(path);
+  ASSERT_TRUE(f.readable);
+  ASSERT_EQ(f.entries.size(), 3u * 2 + 2 + 2);  // three frames of a reading and a poll, the key, two readings
+  EXPECT_EQ(f.entries[6].kind, JournalEntry::Event);
+  EXPECT_EQ(f.entries[6].event.code, KEY_SPACE);
+  EXPECT_EQ(f.entries.back().kind, JournalEntry::Clock);
+  EXPECT_EQ(f.entries.back().millis, 67);
+}
+
+TEST_F(JournalTest, PrivateCopyReadsThroughButKeepsEveryWriteToThePlayersFilesApart) {
+  write_file("data/settings.txt", "mine");
+  write_file("data/highscore/map.txt", "scores");
+  write_file("data/training/config.txt", "level");
+  write_file("gfx/a.png", "picture");
+  const std::string home = std::filesystem::current_path().string();
+
+  const std::string copy = enter_private_copy({"data/settings.txt", "data/profile.txt", "data/highscore"});
+  ASSERT_NE(copy, "");
+  EXPECT_EQ(std::filesystem::current_path().string(), copy);
+  EXPECT_EQ(read_file("data/training/config.txt"), "level");
+  EXPECT_EQ(read_file("gfx/a.png"), "picture");
+  EXPECT_EQ(read_file("data/highscore/map.txt"), "scores");
+  for (const char* path : {"data/settings.txt", "data/profile.txt", "data/highscore/map.txt", "data/highscore/new.txt"}) {
+    const StreamPtr out = open_write(path);
+    ASSERT_TRUE(out) << path;
+    write_line(out, "replayed");
+    EXPECT_TRUE(close_stream(out));
+  }
+  EXPECT_EQ(read_file("data/settings.txt"), "replayed\r\n");
+  leave_private_copy();
+
+  EXPECT_EQ(std::filesystem::current_path().string(), home);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_EQ(read_file("data/settings.txt"), "mine");
+  EXPECT_EQ(read_file("data/highscore/map.txt"), "scores");
+  EXPECT_FALSE(std::filesystem::exists("data/profile.txt"));
+  EXPECT_FALSE(std::filesystem::exists("data/highscore/new.txt"));
+  EXPECT_EQ(read_file("data/training/config.txt"), "level");
+  EXPECT_EQ(read_file("gfx/a.png"), "picture");
+}
+
+}  // namespace
