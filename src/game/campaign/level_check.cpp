@@ -25,19 +25,7 @@ constexpr int MAX_WAVE_ENTRIES = 1000;
 constexpr int MAX_WEAPONS = 256;
 constexpr double ANY_LO = INT_MIN, ANY_HI = INT_MAX;
 
-std::string trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
-  return s.substr(a, b - a);
-}
 
-// Only A to Z change, as in the game's own look-ups.
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -85,14 +73,14 @@ std::size_t edit_distance(const std::string& a, const std::string& b) {
 // slip of a letter or two.
 std::string suggestion(const std::string& wrong, const std::vector<std::string>& names, bool keys = false) {
   const auto shown = [keys](const std::string& n) { return keys ? n : quoted(n); };
-  const std::string w = lower(trim(wrong));
+  const std::string w = lower_ascii(trim_blanks(wrong));
   for (const auto& n : names)
-    if (lower(trim(n)) == w) return " (did you mean " + shown(n) + "? names must match exactly)";
+    if (lower_ascii(trim_blanks(n)) == w) return " (did you mean " + shown(n) + "? names must match exactly)";
   const std::size_t allowed = w.size() < 5 ? 1 : 2;
   std::size_t best = allowed + 1;
   std::string found;
   for (const auto& n : names) {
-    const std::size_t d = edit_distance(w, lower(n));
+    const std::size_t d = edit_distance(w, lower_ascii(n));
     if (d < best) best = d, found = n;
   }
   return found.empty() ? "" : " (did you mean " + shown(found) + "?)";
@@ -123,7 +111,7 @@ Reading read_whole(const std::string& s) {
     if (!ok) break;
   }
   r.digits = i > first;
-  r.complete = r.digits && trim(s.substr(i)).empty();
+  r.complete = r.digits && trim_blanks(s.substr(i)).empty();
   return r;
 }
 
@@ -138,7 +126,7 @@ Reading read_real(const std::string& s) {
   const auto res = std::from_chars(s.data() + i, s.data() + s.size(), d, std::chars_format::general);
   if (res.ec == std::errc::invalid_argument) return r;
   r.digits = true;
-  r.complete = trim(std::string(res.ptr, s.data() + s.size())).empty();
+  r.complete = trim_blanks(std::string(res.ptr, s.data() + s.size())).empty();
   return r;
 }
 
@@ -161,7 +149,7 @@ struct Section {
   std::vector<const Line*> entries;
 
   const Line* find(const std::string& key) const {
-    const std::string k = lower(key);
+    const std::string k = lower_ascii(key);
     for (const Line* e : entries)
       if (e->lkey == k) return e;
     return nullptr;
@@ -180,9 +168,9 @@ struct DataFile {
   // The section the game selects for `tag`: the first header at position min_number or later (counted
   // from 0) whose line holds "[tag]", ignoring case; -1 when none does.
   int select(const std::string& tag, int min_number) const {
-    const std::string wanted = "[" + lower(tag) + "]";
+    const std::string wanted = "[" + lower_ascii(tag) + "]";
     for (int h = 1; h < static_cast<int>(sections.size()); ++h)
-      if (h - 1 >= min_number && lower(sections[h].header->text).find(wanted) != std::string::npos) return h;
+      if (h - 1 >= min_number && lower_ascii(sections[h].header->text).find(wanted) != std::string::npos) return h;
     return -1;
   }
 
@@ -205,7 +193,7 @@ void load_data_file(DataFile& f, const std::string& path, int order) {
     t.swap(raw);
     const auto comment = t.find("//");
     if (comment != std::string::npos) t.resize(comment);
-    t = trim(t);
+    t = trim_blanks(t);
     if (t.empty()) return;
     Line l;
     l.number = number;
@@ -218,9 +206,9 @@ void load_data_file(DataFile& f, const std::string& path, int order) {
     }
     const auto d = t.find(':');
     l.delimited = d != std::string::npos;
-    l.key = l.delimited ? trim(t.substr(0, d)) : t;
-    l.value = l.delimited ? trim(t.substr(d + 1)) : t;
-    l.lkey = lower(l.key);
+    l.key = l.delimited ? trim_blanks(t.substr(0, d)) : t;
+    l.value = l.delimited ? trim_blanks(t.substr(d + 1)) : t;
+    l.lkey = lower_ascii(l.key);
     f.lines.push_back(std::move(l));
   };
   // A zero byte ends a line for the game but not for an editor, which counts line feeds only.
@@ -508,7 +496,7 @@ const Controller* find_controller(const std::string& ki) {
 
 // The number n of a key PREFIXn as the game spells it (no leading zeros); -1 for any other key.
 int series_number(const std::string& lkey, const std::string& prefix) {
-  const std::string p = lower(prefix);
+  const std::string p = lower_ascii(prefix);
   if (lkey.size() <= p.size() || lkey.compare(0, p.size(), p) != 0) return -1;
   const std::string rest = lkey.substr(p.size());
   if (rest.size() > 9 || (rest.size() > 1 && rest[0] == '0')) return -1;
@@ -654,7 +642,7 @@ class Checker {
         report(f, e, e->key + " repeats line " + std::to_string(first->second->number) + ": only the first is read");
         continue;
       }
-      const auto k = std::find_if(keys.begin(), keys.end(), [e](const Key& key) { return lower(key.name) == e->lkey; });
+      const auto k = std::find_if(keys.begin(), keys.end(), [e](const Key& key) { return lower_ascii(key.name) == e->lkey; });
       if (k != keys.end()) {
         value(f, *e, *k);
         continue;
@@ -757,11 +745,11 @@ class Checker {
     else if (fields.size() > 4) {
       std::size_t rest = 0;
       for (int i = 0; i < 4; ++i) rest = e.value.find(',', rest) + 1;
-      if (!trim(e.value.substr(rest)).empty()) report(levels_, &e, e.key + ": the text after the heading is ignored");
+      if (!trim_blanks(e.value.substr(rest)).empty()) report(levels_, &e, e.key + ": the text after the heading is ignored");
     }
     const Key* keys[] = {&PLACE_X, &PLACE_Y, &PLACE_HEADING};
     for (std::size_t i = 1; i < 4 && i < fields.size(); ++i)
-      number(levels_, &e, e.key + " " + keys[i - 1]->name, trim(fields[i]), *keys[i - 1]);
+      number(levels_, &e, e.key + " " + keys[i - 1]->name, trim_blanks(fields[i]), *keys[i - 1]);
   }
 
   void weather(const Line& e) {
@@ -773,7 +761,7 @@ class Checker {
     else if (fields.size() > 6)
       report(levels_, &e, "WEATHER: the text after the sixth number is ignored");
     for (std::size_t i = 0; i < 6 && i < fields.size(); ++i)
-      number(levels_, &e, std::string("WEATHER ") + WEATHER_FIELDS[i].name, trim(fields[i]), WEATHER_FIELDS[i]);
+      number(levels_, &e, std::string("WEATHER ") + WEATHER_FIELDS[i].name, trim_blanks(fields[i]), WEATHER_FIELDS[i]);
   }
 
   void check_wave(int nr, const Section& s) {

@@ -1,4 +1,4 @@
-// Numbers as the game's text files write and read them.
+// Numbers and words as the game's text files write and read them.
 #pragma once
 
 #include <string>
@@ -11,3 +11,8 @@ int text_to_int(const std::string& s);
 // Leading blanks skipped, then the standard decimal form ("." point, optional exponent);
 // text that does not begin with a number gives 0.
 float text_to_float(const std::string& s);
+
+// Blanks and control bytes (up to space) removed from both ends.
+std::string trim_blanks(const std::string& s);
+// Only A to Z change: the files are 8-bit text and other bytes keep their meaning.
+std::string lower_ascii(std::string s);

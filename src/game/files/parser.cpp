@@ -4,24 +4,6 @@
 #include "files/numtext.h"
 #include "platform.h"
 
-namespace {
-
-std::string trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
-  return s.substr(a, b - a);
-}
-
-// Only A to Z change: the files are 8-bit text and other bytes keep their meaning.
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-}  // namespace
-
 ParserPtr Parser::empty(const std::string& delimiter) {
   auto p = std::make_shared<Parser>();
   p->delimiter = delimiter;
@@ -45,7 +27,7 @@ ParserPtr Parser::create(const std::string& filename, int safe, const std::strin
       const auto c = line.find(commentar);
       if (c != std::string::npos) line.resize(c);
     }
-    line = trim(line);
+    line = trim_blanks(line);
     if (!line.empty()) p->whole_content.push_back(std::move(line));
   }
   close_stream(in);
@@ -65,13 +47,13 @@ void Parser::set_content(const std::string& tag, int min_number) {
     for (const auto& l : whole_content) lines.push_back(&l);
   } else {
     std::string wanted = "[";
-    wanted += lower(tag);
+    wanted += lower_ascii(tag);
     wanted += ']';
     int found = 0;
     for (const auto& l : whole_content) {
       const bool header = l.find('[') != std::string::npos;
       if (header) --min_number;
-      if (min_number < 0 && found == 0 && lower(l).find(wanted) != std::string::npos) {
+      if (min_number < 0 && found == 0 && lower_ascii(l).find(wanted) != std::string::npos) {
         found = 1;
       } else if (found == 1 && header) {
         found = -1;
@@ -86,18 +68,18 @@ void Parser::set_content(const std::string& tag, int min_number) {
     const auto d = delimiter.empty() ? std::string::npos : l->find(delimiter);
     std::string key, value;
     if (d == std::string::npos) {
-      key = value = trim(*l);
+      key = value = trim_blanks(*l);
     } else {
-      key = trim(l->substr(0, d));
-      value = trim(l->substr(d + delimiter.size()));
+      key = trim_blanks(l->substr(0, d));
+      value = trim_blanks(l->substr(d + delimiter.size()));
     }
-    content.push_back({lower(trim(key)), value});
+    content.push_back({lower_ascii(trim_blanks(key)), value});
   }
   size = static_cast<int>(content.size());
 }
 
 const std::array<std::string, 2>* Parser::find(const std::string& name) const {
-  const std::string key = lower(trim(name));
+  const std::string key = lower_ascii(trim_blanks(name));
   for (const auto& row : content)
     if (row[0] == key) return &row;
   return nullptr;
