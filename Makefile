@@ -2,7 +2,7 @@
 # `make server` builds and starts the highscore service on 127.0.0.1:8080 for the maps of build/game.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play check build configure bench deps clean server
+.PHONY: play check build configure bench deps clean server fuzz
 
 deps:
 	@bash tools/install-deps.sh
@@ -33,3 +33,20 @@ bench: build
 
 clean:
 	rm -rf build build-check
+
+# The libFuzzer targets in a clang build of their own, each run for FUZZ_SECONDS on a corpus grown from
+# the shipped data and media; crashing inputs land in build-fuzz/fuzz/findings/.
+FUZZ_SECONDS ?= 60
+FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm),/dev/shm,/tmp)
+FUZZ_TARGETS ?= image sound parser level highscore_answer highscore_file scores_request
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARON_FUZZ=ON -DPELLARON_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+	mkdir -p build-fuzz/fuzz/findings
+	@# Absolute paths: every target works in a temporary folder of its own.
+	set -e; f=$(CURDIR)/build-fuzz/fuzz; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $$f/corpus/$$t; \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  TMPDIR=$(FUZZ_TMPDIR) $$f/fuzz_$$t $$f/corpus/$$t $$f/seeds/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=1 -artifact_prefix=$$f/findings/$$t- ; \
+	done

@@ -3,6 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config
+  clang libclang-rt-14-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libcairo2-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev fonts-dejavu-core
   espeak-ng sox
