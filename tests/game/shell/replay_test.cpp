@@ -1,6 +1,7 @@
 // Recorded games replay to the same game: the stored training game, divergences named by frame, refused and cut-short recordings, the player's files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -17,9 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The stored recording of the training game. Made by the test below that is left disabled; after a change
+// The stored recording of the training game. Made by ARecordedTrainingGameReplaysExactly; after a change
 // to the game, its data or its pictures that is meant to change how the game plays, run
-//   pellaron_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteTheStoredTrainingRecording*'
+//   PELLARON_WRITE_RECORDING=1 pellaron_tests --gtest_filter='*ARecordedTrainingGameReplaysExactly*'
 // and put the values it prints into StoredTrainingGameReplaysToTheSameEnd.
 const std::string STORED = std::string(PELLARON_SOURCE_DIR) + "/tests/data/recordings/training.rec";
 
@@ -132,7 +133,9 @@ TEST_F(ReplayTest, StoredTrainingGameReplaysToTheSameEndAndLeavesThePlayersFiles
   EXPECT_EQ(fs::current_path().string(), dir.path());
 }
 
-TEST_F(ReplayTest, DISABLED_WriteTheStoredTrainingRecording) {
+// The scripted training game recorded afresh replays exactly. With PELLARON_WRITE_RECORDING=1 the new
+// recording also replaces the stored one (after a change to data/training or to the generated media).
+TEST_F(ReplayTest, ARecordedTrainingGameReplaysExactly) {
   // Written here first, so a failed game never replaces the stored recording.
   SessionOptions o;
   o.level = "training";
@@ -147,10 +150,13 @@ TEST_F(ReplayTest, DISABLED_WriteTheStoredTrainingRecording) {
   std::printf("frames %ld state %d wave %d money %d shot-down %d fired %d humans-lost %d humans %zu picture 0x%08x\n",
               r.frames, GAMESTATE, p->level, p->money, World::airplanes_destroyed, World::rockets_fired,
               World::humans_died, HUMANLIST.count(), frame_picture_crc());
-  fs::create_directories(fs::path(STORED).parent_path());
-  fs::copy_file("training.rec", STORED, fs::copy_options::overwrite_existing);
-  const ReplayResult again = replay(STORED);
+  const ReplayResult again = replay("training.rec");
   EXPECT_EQ(again.outcome, ReplayResult::Matched) << again.report;
+  const char* write = std::getenv("PELLARON_WRITE_RECORDING");
+  if (write && std::string(write) == "1" && again.outcome == ReplayResult::Matched) {
+    fs::create_directories(fs::path(STORED).parent_path());
+    fs::copy_file("training.rec", STORED, fs::copy_options::overwrite_existing);
+  }
 }
 
 TEST_F(ReplayTest, ADivergenceIsReportedAtTheFirstFrameThatDiffers) {
