@@ -13,12 +13,13 @@ namespace {
 
 const char* const HIGHSCORE_DIR = "data/highscore";
 
-// A line break inside a value would split its record in the file; the value keeps its other bytes.
+// A line break inside a value would split its record in the file, and a "[" would turn its line into the
+// header of a record of its own (a damaged table can hand such values over); the value keeps its other bytes.
 std::string one_line(const std::string& value) {
   std::string out;
   out.reserve(value.size());
   for (char c : value)
-    if (c != '\r' && c != '\n' && c != '\0') out.push_back(c);
+    if (c != '\r' && c != '\n' && c != '\0') out.push_back(c == '[' ? '(' : c == ']' ? ')' : c);
   return out;
 }
 
