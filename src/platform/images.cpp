@@ -80,10 +80,12 @@ bool jpeg_intact(const std::vector<unsigned char>& b) {
   }
 }
 
+// The game's pictures are PNG and JPEG only: every other format SDL_image knows (SVG, TGA, XCF, ...) is
+// refused before a decoder sees it, so a stray or damaged file cannot reach their less travelled code.
 bool looks_complete(const std::vector<unsigned char>& b) {
   if (starts_with(b, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return png_intact(b);
   if (starts_with(b, {0xFF, 0xD8})) return jpeg_intact(b);
-  return !b.empty();
+  return false;
 }
 
 // Straight ARGB pixels of a picture file; false when it cannot be read or decoded.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "highscore/highscore.h"
 #include "platform.h"
@@ -24,6 +25,23 @@ TEST(FuzzRegressions, ADamagedHighscoreTableGrowsByExactlyTheInsertedRecord) {
   const HighscorePage before = HighscoreLocal::loadFile("fz");
   HighscoreLocal::insert(HighscoreEntry::create(61000, 500, "fz", "fuzz:er", 1700000000, "1.36", 42));
   EXPECT_EQ(HighscoreLocal::loadFile("fz").size(), before.size() + 1);
+}
+
+// SDL_image decodes many formats by their content; a damaged file that looked like SVG leaked in its
+// decoder. The game ships PNG and JPEG only, so nothing else reaches a decoder.
+TEST(FuzzRegressions, OnlyPngAndJpegPicturesAreDecoded) {
+  TempDir dir;
+  platform_init(PlatformMode::Headless);
+  const std::pair<const char*, std::string> cases[] = {
+      {"stored damaged file", stored_input("image_not_png_svg_leak.bin")},
+      {"well-formed svg", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+                          "<rect width='4' height='4' fill='red'/></svg>"},
+  };
+  for (const auto& [what, bytes] : cases) {
+    ASSERT_FALSE(bytes.empty()) << what;
+    write_file("picture", bytes);
+    EXPECT_FALSE(load_image("picture", IMAGE_DEFAULT)) << what;
+  }
 }
 
 }  // namespace
