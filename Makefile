@@ -38,7 +38,7 @@ clean:
 # the shipped data and media; crashing inputs land in build-fuzz/fuzz/findings/.
 FUZZ_SECONDS ?= 60
 FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm),/dev/shm,/tmp)
-FUZZ_TARGETS ?= image sound parser level highscore_answer highscore_file scores_request
+FUZZ_TARGETS ?= image sound parser level highscore_answer highscore_file scores_request recording
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARON_FUZZ=ON -DPELLARON_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
