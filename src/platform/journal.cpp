@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,9 @@ enum Tag : unsigned char {
   TAG_EVENT = 0x70,             // + event type: code; mouse events add zigzag x and y
 };
 constexpr int EVENT_TYPES = InputEvent::Close + 1;
+// Most entries a recording is read into (hours of play). Repeated clock readings cost a few bytes each in
+// the file but a whole entry in memory, so without a bound on the sum a small file could ask for gigabytes.
+constexpr size_t MAX_READ_ENTRIES = size_t{1} << 22;
 
 bool has_position(int type) {
   return type == InputEvent::MouseMove || type == InputEvent::MouseDown || type == InputEvent::MouseUp;
@@ -418,9 +422,8 @@ JournalFile read_journal_file(const std::string& path) {
       clock += tag;
     } else if (tag == TAG_CLOCK_REPEAT) {
       const uint64_t n = r.varint();
-      // Each reading is one entry in memory: a count beyond what any session reads is damage.
-      if (n > (uint64_t{1} << 24)) r.failed = true;
-      repeat = static_cast<size_t>(n);
+      // Each reading is one entry in memory: a count beyond what any session reads is refused below.
+      repeat = static_cast<size_t>(std::min<uint64_t>(n, MAX_READ_ENTRIES + 1));
     } else if (tag == TAG_CLOCK) {
       clock += unzigzag(r.varint());
     } else if (tag == TAG_POLL) {
@@ -456,6 +459,11 @@ JournalFile read_journal_file(const std::string& path) {
     }
     if (r.failed) {
       f.problem = "cut short at byte " + std::to_string(entry_start) + " (after " + std::to_string(f.entries.size()) +
+                  " entries)";
+      return f;
+    }
+    if (f.entries.size() + repeat > MAX_READ_ENTRIES) {
+      f.problem = "too long at byte " + std::to_string(entry_start) + " (after " + std::to_string(f.entries.size()) +
                   " entries)";
       return f;
     }

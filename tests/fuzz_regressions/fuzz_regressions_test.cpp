@@ -44,4 +44,18 @@ TEST(FuzzRegressions, OnlyPngAndJpegPicturesAreDecoded) {
   }
 }
 
+// A recording's repeated clock readings take a few bytes in the file and a whole entry in memory: a 13 KB
+// file asked for hundreds of millions of entries and ran for minutes. Reading stops at a bound instead.
+TEST(FuzzRegressions, ARecordingOfEndlessClockRepeatsIsReadIntoBoundedMemory) {
+  TempDir dir;
+  platform_init(PlatformMode::Headless);
+  const std::string input = stored_input("recording_clock_repeats.rec");
+  ASSERT_FALSE(input.empty());
+  write_file("session.rec", input);
+  const JournalFile file = read_journal_file("session.rec");
+  EXPECT_TRUE(file.readable);
+  EXPECT_LE(file.entries.size(), std::size_t{1} << 22);
+  EXPECT_NE(file.problem, "") << "the reader tells why the entries end early";
+}
+
 }  // namespace
