@@ -14,19 +14,7 @@
 namespace {
 
 class ResetBetweenTests : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override {
-    reset_program_state();
-    World::reset_game();
-    World::reset_wave();
-    World::resetLists();
-    World::count_blood();
-    m.reset();
-    reset_menu_pages();
-    remember_settings_file("");
-    p.reset();
-    b.reset();
-    h.clear();
-  }
+  void OnTestStart(const ::testing::TestInfo&) override { reset_all_lifetimes(); }
   // A test that asked for a restart must not leave it to the test program's own exit.
   void OnTestEnd(const ::testing::TestInfo&) override { restart_true = 0; }
 };

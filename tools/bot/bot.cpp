@@ -121,18 +121,7 @@ class Sandbox {
 };
 
 // Everything a game leaves in the program's globals back to the start of the program.
-void reset_game_state() {
-  reset_program_state();
-  World::reset_game();
-  World::reset_wave();
-  World::resetLists();
-  World::count_blood();
-  m.reset();
-  reset_menu_pages();
-  remember_settings_file("");
-  p.reset();
-  b.reset();
-}
+void reset_game_state() { reset_all_lifetimes(); }
 
 // ---------------------------------------------------------------------------------------------
 // Geometry

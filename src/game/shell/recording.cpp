@@ -125,21 +125,7 @@ std::string note_differences(const std::string& recorded, const std::string& rep
 
 // Everything a game leaves in the program's globals back to the start of the program, so a session
 // begins the same whatever ran before it in this process.
-void reset_game_globals() {
-  reset_program_state();
-  World::reset_game();
-  World::reset_wave();
-  World::resetLists();
-  // Not among the program-wide values reset above, yet it decides which explosions read the clock.
-  SOUND_EXPLOSION_TIME.clear();
-  World::count_blood();
-  m.reset();
-  reset_menu_pages();
-  remember_settings_file("");
-  p.reset();
-  b.reset();
-  h.clear();
-}
+void reset_game_globals() { reset_all_lifetimes(); }
 
 // The session's frames: start-up, the level if one is named, then frames while keep_going(frame) says so
 // (it also prepares the frame).
@@ -269,7 +255,7 @@ SessionHeader current_header(const std::string& level, uint32_t seed, int check_
 std::string data_differences(const SessionHeader& recorded, const SessionHeader& now) {
   std::vector<std::string> changed;
   for (const auto& [name, crc] : recorded.files) {
-    const auto it = std::find_if(now.files.begin(), now.files.end(), [&](const auto& f) { return f.first == name; });
+    const auto it = std::find_if(now.files.begin(), now.files.end(), [&n = name](const auto& f) { return f.first == n; });
     if (it == now.files.end()) changed.push_back(name + " is missing");
     else if (it->second != crc) changed.push_back(name + " differs");
   }

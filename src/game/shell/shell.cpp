@@ -4,15 +4,18 @@
 #include "campaign/levels.h"
 #include "entities/airplane.h"
 #include "player/player.h"
+#include "player/shop.h"
 #include "shell/shared_media.h"
 #include "shell/sound_text.h"
 #include "effects/weather.h"
+#include "highscore/highscore.h"
 #include "highscore/highscore_internet.h"
 #include "ui/menu_pages.h"
 #include "ui/menuback.h"
 #include "ui/mgui.h"
 #include "ui/options.h"
 #include "world/world.h"
+#include "world/world_lists.h"
 
 int GAMESTATE = 1;
 int ENDE = 0;
@@ -85,7 +88,23 @@ void reset_program_state() {
   CRC_CHECKSUM = 0;
   price_next_wave = -1;
   ENDMASTER.reset();
+  // It decides which explosions read the clock, so a leftover one changes how a later game plays.
+  SOUND_EXPLOSION_TIME.clear();
   reset_options();
+}
+
+void reset_all_lifetimes() {
+  reset_program_state();
+  World::reset_game();
+  World::reset_wave();
+  World::resetLists();
+  World::count_blood();
+  m.reset();
+  reset_menu_pages();
+  remember_settings_file("");
+  p.reset();
+  b.reset();
+  h.clear();
 }
 
 namespace Shell {

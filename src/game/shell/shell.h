@@ -48,6 +48,9 @@ extern Sound SND_MUSIC_MENU, SND_MUSIC_GAME, SND_WELCOME;
 void reset_program_state();
 // The values the options set (sound, music, hit points, auto-fire, crosshair, particles) back to their start.
 void reset_options();
+// Every lifetime at once (program, game, wave, menus, player, shop, highscore page): what a fresh start of
+// the program sees, so a session, a test or a bot's game begins the same whatever ran before it here.
+void reset_all_lifetimes();
 
 namespace Shell {
 

@@ -36,7 +36,7 @@ std::string plane(const std::vector<std::pair<std::string, std::string>>& change
       {"KI_PARAM_C", "80"},     {"BOMB_TYPS", "1"},     {"BOMB_TYP_0", "BOMB"}, {"SCALE_X", "0.5"},
       {"SCALE_Y", "0.5"},       {"HP", "100"},          {"SPEED", "2"},         {"ROTATION_SPEED", "5"}};
   for (const auto& [key, value] : changes) {
-    auto it = std::find_if(keys.begin(), keys.end(), [&key](const auto& k) { return k.first == key; });
+    auto it = std::find_if(keys.begin(), keys.end(), [&k0 = key](const auto& k) { return k.first == k0; });
     if (it == keys.end()) keys.emplace_back(key, value);
     else it->second = value;
   }
