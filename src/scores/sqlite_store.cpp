@@ -54,23 +54,11 @@ class SqliteStore : public ScoreStore {
       count_ = std::make_unique<Statement>(db_, "SELECT COUNT(*) FROM scores WHERE map = ?");
       maps_ = std::make_unique<Statement>(db_, "SELECT map, COUNT(*) FROM scores GROUP BY map ORDER BY map");
     } catch (const StoreError& e) {
-      insert_.reset();
-      rank_.reset();
-      page_.reset();
-      count_.reset();
-      maps_.reset();
-      sqlite3_close(db_);
+      close();
       throw StoreError(true, e.what());
     }
   }
-  ~SqliteStore() override {
-    insert_.reset();
-    rank_.reset();
-    page_.reset();
-    count_.reset();
-    maps_.reset();
-    sqlite3_close(db_);
-  }
+  ~SqliteStore() override { close(); }
 
   int insert(const protocol::Record& r) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -142,6 +130,16 @@ class SqliteStore : public ScoreStore {
   }
 
  private:
+  // The statements must be finalised before the connection closes.
+  void close() {
+    insert_.reset();
+    rank_.reset();
+    page_.reset();
+    count_.reset();
+    maps_.reset();
+    sqlite3_close(db_);
+  }
+
   [[noreturn]] void fail() { throw StoreError(false, std::string("sqlite: ") + sqlite3_errmsg(db_)); }
 
   void exec(const char* sql) {
