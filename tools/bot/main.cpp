@@ -49,6 +49,20 @@ class MutedStdout {
   int saved_ = -1;
 };
 
+// Resident and peak resident memory of this process in MB, from /proc/self/status.
+void memory_mb(double& rss, double& hwm) {
+  rss = hwm = 0;
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    long kb = 0;
+    if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) rss = kb / 1024.0;
+    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) hwm = kb / 1024.0;
+  }
+  std::fclose(f);
+}
+
 struct Timed {
   BotResult result;
   double seconds = 0;
@@ -66,6 +80,34 @@ Timed run(const std::string& level, const BotOptions& o) {
   if (!t.result.error.empty()) std::cerr << who << ": " << t.result.error << "\n";
   if (!t.result.note.empty() && !o.idle) std::cerr << who << ": timeout in " << t.result.note << "\n";
   return t;
+}
+
+// Long play in one process: what leaks or grows shows in the memory after each game.
+int soak(const std::vector<std::string>& levels, BotOptions o, double minutes) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  const uint32_t first_seed = o.seed;
+  int games = 0, won = 0, lost = 0, other = 0;
+  double first_lap_rss = 0, rss = 0, hwm = 0;
+  for (int lap = 0; elapsed() < minutes * 60; ++lap) {
+    o.seed = first_seed + static_cast<uint32_t>(lap);
+    for (const auto& level : levels) {
+      if (elapsed() >= minutes * 60) break;
+      const Timed t = run(level, o);
+      ++games;
+      const BotOutcome out = t.result.outcome;
+      (out == BotOutcome::Won ? won : out == BotOutcome::Lost ? lost : other)++;
+      memory_mb(rss, hwm);
+      std::printf("%7.1f s  game %3d  lap %d  %-14s seed %u  %-7s rss %.1f MB  peak %.1f MB\n", elapsed(), games, lap,
+                  level.c_str(), o.seed, outcome_name(out), rss, hwm);
+      std::fflush(stdout);
+    }
+    if (lap == 0) first_lap_rss = rss;
+  }
+  std::printf("soak: %d games in %.1f min (%d won, %d lost, %d other); rss after the first lap %.1f MB, at the end %.1f MB, "
+              "peak %.1f MB\n",
+              games, elapsed() / 60, won, lost, other, first_lap_rss, rss, hwm);
+  return other == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -96,6 +138,11 @@ int main(int argc, char** argv) {
   app.add_option("--nick", nick, "Nick of the Time Attack records (default BOT)")->option_text("NICK");
   app.add_option("--host", host, "Host setting of a Time Attack game, name or name:port (default: the game's)")
       ->option_text("HOST");
+  double soak_minutes = 0;
+  app.add_option("--soak", soak_minutes,
+                 "Play the campaign (or the given levels) in a loop in this one process for N minutes of wall "
+                 "time, a new seed each lap, and print the resident memory after every game")
+      ->option_text("N");
   app.add_option("levels", levels, "Level folders (default: the campaign in order, then every other level)");
   try {
     app.parse(argc, argv);
@@ -111,7 +158,7 @@ int main(int argc, char** argv) {
 
   if (run_tree.empty()) run_tree = std::filesystem::path(own_executable_path()).parent_path().string();
   if (data_dir.empty()) data_dir = (std::filesystem::path(run_tree) / "data").string();
-  if (levels.empty()) levels = all_levels(data_dir);
+  if (levels.empty()) levels = soak_minutes > 0 ? campaign_levels(data_dir) : all_levels(data_dir);
   if (levels.empty()) {
     std::cerr << "pellaron-bot: no level folders in " << data_dir << "\n";
     return 2;
@@ -130,6 +177,8 @@ int main(int argc, char** argv) {
     o.host = host;
     no_idle = true;
   }
+
+  if (soak_minutes > 0) return soak(levels, o, soak_minutes);
 
   std::cout << "| level | bot | time | humans lost | money | waves | margin | idle | run s |\n"
             << "|---|---|---|---|---|---|---|---|---|\n"
