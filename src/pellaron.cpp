@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
   bool fast = false, headless = false;
   app.add_flag("--fast", fast, "With --replay: as fast as the machine can")->needs(replay_option);
   app.add_flag("--headless", headless, "With --replay: without a window or sound")->needs(replay_option);
+  bool software = false;
+  app.add_flag("--software", software,
+               "Draw with the software rasteriser even where an accelerated renderer exists "
+               "(the same as PELLARON_RENDERER=software)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
     std::cerr << "pellaron: " << e.what() << " (see --help)\n";
     return 2;
   }
+  // The platform layer reads the choice when it opens the window.
+  if (software) ::setenv("PELLARON_RENDERER", "software", 1);
 
   if (app.count("--check-level") > 0) {
     // Paths as the game sees them: relative to the run tree beside the program.

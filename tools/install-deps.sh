@@ -6,6 +6,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libcairo2-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev fonts-dejavu-core
+  libgl1-mesa-dri libegl1 libegl-mesa0 xvfb
   espeak-ng sox
   libcli11-dev
   libgtest-dev libbenchmark-dev

@@ -1,6 +1,7 @@
 // The screen: drawing state, the frame, presenting it in a window and pacing the frames.
 //
-// Both modes draw into the same 1024x768 software frame; the real mode only adds a window that shows it.
+// Headless mode draws into a 1024x768 software frame. The window draws with SDL's accelerated renderer
+// (gpu.cpp) when it has a real one, and otherwise into the same software frame, which it then shows.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -8,9 +9,11 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
+#include "gpu.h"
 #include "images.h"
 #include "internal.h"
 #include "raster.h"
@@ -42,6 +45,7 @@ bool g_mouse_hidden = false;
 int g_hz = 60;
 bool g_flipped_before = false;
 bool g_pacing = true;  // flip waits for the frame rate
+bool g_frame_stale = false;  // the accelerated backend drew since g_frame was read back
 std::chrono::steady_clock::time_point g_last_flip;
 
 raster::Target target() {
@@ -58,6 +62,7 @@ raster::Placement place_here(float x, float y, float hx, float hy) {
 }
 
 void destroy_window() {
+  gpu::stop();
   if (g_win.texture) SDL_DestroyTexture(g_win.texture);
   if (g_win.renderer) SDL_DestroyRenderer(g_win.renderer);
   if (g_win.window) {
@@ -67,15 +72,33 @@ void destroy_window() {
   g_win = Window{};
 }
 
-bool create_window(int depth) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+// The drawing backend of a new window: the accelerated renderer unless it is missing, is software itself,
+// or the player asked for software.
+void choose_backend(bool headless) {
+  const gpu::Wish wish = gpu::wish();
+  std::string why = "asked for";
+  const bool accelerated =
+      (headless || wish != gpu::Wish::Software) &&
+      gpu::start(g_win.renderer, headless || wish == gpu::Wish::Accelerated, why);
+  if (!headless) std::fprintf(stderr, "Pellaron: drawing %s (%s)\n", accelerated ? "accelerated" : "in software", why.c_str());
+}
+
+// headless: a hidden window for the accelerated backend, on SDL's offscreen video driver where it exists.
+bool create_window(int depth, bool headless) {
+  if (headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  int video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (headless) {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (video != 0) video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (video != 0) {
     SDL_Log("No video: %s", SDL_GetError());
     return false;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  Uint32 flags = headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = SCREEN_W, h = SCREEN_H;
   SDL_DisplayMode desktop;
-  if (depth != 0) {
+  if (depth != 0 && !headless) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // Already covering the desktop, so the picture fills the screen even where no window manager
     // carries out the full-screen request.
@@ -93,15 +116,22 @@ bool create_window(int depth) {
   }
   // A smooth picture when the 4:3 frame is stretched to a bigger window or screen.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  g_win.renderer = SDL_CreateRenderer(g_win.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!g_win.renderer) g_win.renderer = SDL_CreateRenderer(g_win.window, -1, SDL_RENDERER_SOFTWARE);
+  g_win.renderer = SDL_CreateRenderer(g_win.window, -1,
+                                      SDL_RENDERER_ACCELERATED | (headless ? 0 : SDL_RENDERER_PRESENTVSYNC));
+  if (!g_win.renderer && !headless) g_win.renderer = SDL_CreateRenderer(g_win.window, -1, SDL_RENDERER_SOFTWARE);
   if (g_win.renderer && !g_pacing) SDL_RenderSetVSync(g_win.renderer, 0);
   if (g_win.renderer) {
     SDL_RenderSetLogicalSize(g_win.renderer, SCREEN_W, SCREEN_H);
-    g_win.texture = SDL_CreateTexture(g_win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_W,
-                                      SCREEN_H);
+    choose_backend(headless);
+    if (headless && !gpu::active()) {
+      destroy_window();
+      return false;
+    }
+    if (!gpu::active())
+      g_win.texture = SDL_CreateTexture(g_win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        SCREEN_W, SCREEN_H);
   }
-  if (!g_win.texture) {
+  if (!g_win.texture && !gpu::active()) {
     SDL_Log("No renderer: %s", SDL_GetError());
     destroy_window();
     return false;
@@ -111,6 +141,10 @@ bool create_window(int depth) {
 }
 
 void present() {
+  if (gpu::active()) {
+    gpu::present();
+    return;
+  }
   if (!g_win.texture) return;
   SDL_UpdateTexture(g_win.texture, nullptr, g_frame.data(), SCREEN_W * 4);
   SDL_SetRenderDrawColor(g_win.renderer, 0, 0, 0, 255);
@@ -184,6 +218,7 @@ void graphics_reset() {
   g_state = DrawState{};
   g_mouse_hidden = false;
   std::fill(g_frame.begin(), g_frame.end(), 0xFF000000u);
+  g_frame_stale = false;
   g_cover = CoverCache{};
   images_reset();
 }
@@ -196,12 +231,16 @@ bool open_graphics(int width, int height, int depth, int hz) {
   if (g_open) close_graphics();
   g_hz = hz > 0 ? hz : 60;
   g_flipped_before = false;
-  if (platform_mode() == PlatformMode::Real && !create_window(depth)) return false;
+  const bool headless = platform_mode() == PlatformMode::Headless;
+  if ((!headless || gpu::headless_accelerated()) && !create_window(depth, headless)) return false;
   g_open = true;
   return true;
 }
 
 void close_graphics() {
+  if (gpu::active()) {
+    frame_pixels();  // the frame stays readable once the window is gone
+  }
   destroy_window();
   g_open = false;
 }
@@ -214,10 +253,17 @@ void set_clear_color(int r, int g, int b) {
                   static_cast<uint32_t>(std::clamp(g, 0, 255)) << 8 | static_cast<uint32_t>(std::clamp(b, 0, 255));
 }
 
-void clear_screen() { std::fill(g_frame.begin(), g_frame.end(), g_state.clear); }
+void clear_screen() {
+  if (gpu::active()) {
+    gpu::clear(g_state.clear);
+    g_frame_stale = true;
+    return;
+  }
+  std::fill(g_frame.begin(), g_frame.end(), g_state.clear);
+}
 
 void flip() {
-  if (g_win.window) {
+  if (g_win.window && platform_mode() == PlatformMode::Real) {
     if (g_pacing) {
       present();
       pace();
@@ -301,6 +347,11 @@ void draw_image(const Image& img, float x, float y, int frame) {
   const raster::Target t = target();
   const raster::Placement p = place_here(x, y, img->handle_x, img->handle_y);
   const raster::Paint pt = paint();
+  if (gpu::active()) {
+    gpu::draw_cell(img, frame, p, pt, t.clip);
+    g_frame_stale = true;
+    return;
+  }
   const bool replaces = pt.blend == BLEND_SOLID && pt.r >= 255 && pt.g >= 255 && pt.b >= 255 && p.valid &&
                         frame >= 0 && frame < static_cast<int>(img->frames.size()) &&
                         img->frames[static_cast<size_t>(frame)].opaque && !t.clip.empty();
@@ -324,10 +375,20 @@ void draw_image(const Image& img, float x, float y, int frame) {
 }
 
 void draw_rect(float x, float y, float w, float h) {
+  if (gpu::active()) {
+    gpu::draw_rect(place_here(x, y, 0.0f, 0.0f), w, h, paint(), g_state.viewport);
+    g_frame_stale = true;
+    return;
+  }
   raster::draw_rect(target(), place_here(x, y, 0.0f, 0.0f), w, h, paint());
 }
 
 void draw_oval(float x, float y, float w, float h) {
+  if (gpu::active()) {
+    gpu::draw_oval(place_here(x, y, 0.0f, 0.0f), w, h, paint(), g_state.viewport);
+    g_frame_stale = true;
+    return;
+  }
   raster::draw_oval(target(), place_here(x, y, 0.0f, 0.0f), w, h, paint());
 }
 
@@ -336,16 +397,26 @@ void draw_line(float x1, float y1, float x2, float y2) {
   raster::Placement p = place_here(x1, y1, 0.0f, 0.0f);
   if (!p.valid) return;
   const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+  if (gpu::active()) {
+    gpu::draw_line(p.px, p.py, p.px + p.m00 * dx + p.m01 * dy, p.py + p.m10 * dx + p.m11 * dy, paint(),
+                   g_state.viewport);
+    g_frame_stale = true;
+    return;
+  }
   raster::draw_line(target(), p.px, p.py, p.px + p.m00 * dx + p.m01 * dy, p.py + p.m10 * dx + p.m11 * dy, paint());
 }
 
 int text_width(const std::string& text) { return 8 * static_cast<int>(text.size()); }
 int text_height(const std::string&) { return 16; }
 
-const uint32_t* frame_pixels() { return g_frame.data(); }
+// With the accelerated backend the frame is read back from the renderer, once per drawn frame.
+const uint32_t* frame_pixels() {
+  if (gpu::active() && g_frame_stale && gpu::read(g_frame.data())) g_frame_stale = false;
+  return g_frame.data();
+}
 
 bool save_frame_png(const std::string& path) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(g_frame.data(), SCREEN_W, SCREEN_H, 32, SCREEN_W * 4,
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame_pixels()), SCREEN_W, SCREEN_H, 32, SCREEN_W * 4,
                                                       SDL_PIXELFORMAT_ARGB8888);
   if (!s) return false;
   const bool ok = IMG_SavePNG(s, path.c_str()) == 0;

@@ -1,0 +1,47 @@
+// The accelerated drawing backend: the window's frame drawn by SDL's renderer from textures (internal to the platform).
+//
+// graphics.cpp keeps the drawing state and hands every drawing call here once the window has an accelerated
+// renderer; the software rasteriser draws otherwise. Placements, paints and clip boxes are the rasteriser's,
+// so both backends cover the same pixels with the same blend.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "images.h"
+#include "raster.h"
+
+namespace gpu {
+
+// What the player or support asked for: PELLARON_RENDERER=software|accelerated (the program's --software sets
+// "software"). Auto takes the accelerated renderer unless it is itself a software implementation.
+enum class Wish { Auto, Software, Accelerated };
+Wish wish();
+
+// Headless mode draws through the accelerated renderer in a hidden window of SDL's offscreen video driver
+// (or the display, when that driver is missing), forced even on a software OpenGL: for comparing the
+// backends with everything else headless. Lasts until turned off (platform_init leaves it).
+void set_headless_accelerated(bool on);
+bool headless_accelerated();
+
+// Takes over drawing for the renderer of the window when it should (why says what was decided, for the
+// log); false leaves drawing to the software rasteriser.
+bool start(SDL_Renderer* renderer, bool forced, std::string& why);
+void stop();
+bool active();
+
+void clear(uint32_t argb);
+void draw_cell(const std::shared_ptr<ImageData>& img, int frame, const raster::Placement& p, const raster::Paint& paint,
+               const raster::Box& clip);
+void draw_rect(const raster::Placement& p, double w, double h, const raster::Paint& paint, const raster::Box& clip);
+void draw_oval(const raster::Placement& p, double w, double h, const raster::Paint& paint, const raster::Box& clip);
+void draw_line(double x1, double y1, double x2, double y2, const raster::Paint& paint, const raster::Box& clip);
+// Shows the frame letterboxed in the window; the frame itself stays for further drawing.
+void present();
+// The frame as SCREEN_W x SCREEN_H 0xAARRGGBB pixels; false when the renderer could not read it.
+bool read(uint32_t* out);
+
+}  // namespace gpu
