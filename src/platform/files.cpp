@@ -2,10 +2,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -43,6 +46,34 @@ void sync_parent_dir(const std::string& path) {
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+// A save writes "<name>.tmp" + six letters or digits (mkostemp's) and renames it over <name>. A save that
+// was killed leaves that file behind; the next save of the same name removes it, unless a save still running
+// holds its lock (a second copy of the game saving the same file).
+const char* const TEMP_MARK = ".tmp";
+constexpr std::size_t TEMP_RANDOM = 6;
+
+void remove_stale_temps(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string prefix = path.substr(folder.size()) + TEMP_MARK;
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + TEMP_RANDOM || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+      continue;
+    const std::string temp = folder + name;
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(temp.c_str());
+    ::close(fd);
+  }
+  ::closedir(d);
 }
 
 }  // namespace
@@ -93,23 +124,22 @@ class Stream {
 
   bool close() {
     if (fd_ < 0) return false;
-    bool ok = true;
+    bool ok = true, renamed = false;
     if (kind_ == FileWrite) {
       flush_out();
       ok = !failed_ && ::fsync(fd_) == 0;
-    }
-    ok = (::close(fd_) == 0) && ok;
-    fd_ = -1;
-    if (kind_ == FileWrite) {
+      // Renamed while still open, so the lock keeps other saves' cleanup away until the file has its name.
       if (ok && ::rename(temp_path_.c_str(), target_path_.c_str()) == 0) {
-        committed_ = true;
-        sync_parent_dir(target_path_);
+        committed_ = renamed = true;
       } else {
         ok = false;
         ::unlink(temp_path_.c_str());
         committed_ = true;  // nothing left to clean up
       }
     }
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    if (renamed) sync_parent_dir(target_path_);
     return ok;
   }
 
@@ -201,16 +231,28 @@ StreamPtr open_read(const std::string& path) {
 
 StreamPtr open_write(const std::string& path) {
   if (path.empty() || file_type(path) == 2) return nullptr;
-  std::string temp = path + ".tmpXXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  // mkostemp makes a private file; a save should keep the permissions a file normally gets.
-  struct stat st {};
-  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  ::fchmod(fd, mode);
-  auto s = std::make_shared<Stream>(Stream::FileWrite, fd);
-  s->set_paths(path, temp);
-  return s;
+  remove_stale_temps(path);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string temp = path + TEMP_MARK + std::string(TEMP_RANDOM, 'X');
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // Held until the save ends. Another save's cleanup may have taken the file in the moment before the
+    // lock; then it has no name any more and a new one is made.
+    ::flock(fd, LOCK_EX);
+    struct stat own {};
+    if (::fstat(fd, &own) == 0 && own.st_nlink == 0) {
+      ::close(fd);
+      continue;
+    }
+    // mkostemp makes a private file; a save should keep the permissions a file normally gets.
+    struct stat st {};
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    ::fchmod(fd, mode);
+    auto s = std::make_shared<Stream>(Stream::FileWrite, fd);
+    s->set_paths(path, temp);
+    return s;
+  }
+  return nullptr;
 }
 
 std::string read_line(const StreamPtr& s) {
