@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ struct ScoresReport {
   int rounds = 0;
   long answered = 0;           // inserts answered with a rank
   long refused = 0;            // inserts answered with an error code
+  std::map<int, long> refused_codes;
   long unanswered = 0;         // inserts whose connection failed or broke at a kill
   long in_flight_at_kill = 0;  // inserts sent and not yet answered when the service was killed
   long stored_unanswered = 0;  // unanswered inserts that were stored all the same

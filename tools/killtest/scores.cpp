@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -67,9 +68,16 @@ Outcome game_exchange(int port, const std::string& query, std::string& answer,
     ok = n == 0;  // a reset or a time-out is no answer
   }
   ::close(fd);
-  // An answer is complete only with its status line and the body after the headers.
+  // An answer is complete only with its status line and the whole body its headers announce: a service
+  // killed between headers and body closes the connection like one that has finished.
   const auto body = response.find("\r\n\r\n");
   if (!ok || response.rfind("HTTP/1.", 0) != 0 || body == std::string::npos) return Outcome::Broken;
+  std::string headers = response.substr(0, body);
+  for (char& c : headers) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto length = headers.find("\r\ncontent-length:");
+  if (length == std::string::npos ||
+      std::strtoul(headers.c_str() + length + 17, nullptr, 10) != response.size() - body - 4)
+    return Outcome::Broken;
   const auto nl = response.rfind('\n');
   answer = response.substr(nl + 1);
   return Outcome::Answered;
@@ -215,7 +223,7 @@ struct Sent {
 struct RoundLog {
   std::mutex mutex;
   std::vector<Sent> answered, unanswered;
-  long refused = 0;
+  std::map<int, long> refused;  // by error code
 };
 
 void run_clients(const ScoresOptions& o, int round, int port, int32_t checksum, std::atomic<bool>& stop,
@@ -227,7 +235,7 @@ void run_clients(const ScoresOptions& o, int round, int port, int32_t checksum, 
       std::mt19937 rng(static_cast<unsigned>(o.seed * 1000003 + static_cast<uint64_t>(round) * 101 + c));
       std::uniform_int_distribution<int> byte(0, 255);
       std::vector<Sent> answered, unanswered;
-      long refused = 0;
+      std::map<int, long> refused;
       while (!stop) {
         const long id = next_id++;
         protocol::Record r;
@@ -250,17 +258,17 @@ void run_clients(const ScoresOptions& o, int round, int port, int32_t checksum, 
         if (outcome == Outcome::NotConnected) continue;  // the service is down: nothing was sent
         if (outcome == Outcome::Broken) {
           unanswered.push_back(s);
-        } else if (protocol::read_int(protocol::position_text(answer)) > 0) {
+        } else if (const int position = protocol::read_int(protocol::position_text(answer)); position > 0) {
           answered.push_back(s);
           ++answered_now;
         } else {
-          ++refused;
+          ++refused[position];
         }
       }
       std::lock_guard<std::mutex> lock(out.mutex);
       out.answered.insert(out.answered.end(), answered.begin(), answered.end());
       out.unanswered.insert(out.unanswered.end(), unanswered.begin(), unanswered.end());
-      out.refused += refused;
+      for (const auto& [code, n] : refused) out.refused[code] += n;
     });
   }
   for (auto& t : threads) t.join();
@@ -398,7 +406,10 @@ ScoresReport run_scores(const ScoresOptions& o, std::ostream& log) {
 
     ++report.rounds;
     report.in_flight_at_kill += flying;
-    report.refused += round_log.refused;
+    for (const auto& [code, n] : round_log.refused) {
+      report.refused += n;
+      report.refused_codes[code] += n;
+    }
     answered.insert(answered.end(), round_log.answered.begin(), round_log.answered.end());
     unanswered.insert(unanswered.end(), round_log.unanswered.begin(), round_log.unanswered.end());
     log << "  round " << round << ": " << round_log.answered.size() << " answered, " << flying
@@ -416,7 +427,9 @@ ScoresReport run_scores(const ScoresOptions& o, std::ostream& log) {
 void print_scores(const ScoresReport& r, std::ostream& out) {
   out << "scores: " << r.rounds << " rounds, each ended by SIGKILL and followed by a restart on the same database\n";
   if (!r.error.empty()) out << "  could not run: " << r.error << "\n";
-  out << "answered inserts " << r.answered << ", refused " << r.refused << ", in flight at the kills "
+  out << "answered inserts " << r.answered << ", refused " << r.refused;
+  for (const auto& [code, n] : r.refused_codes) out << " (" << n << " x " << protocol::error_message(code) << ")";
+  out << ", in flight at the kills "
       << r.in_flight_at_kill << ", unanswered " << r.unanswered << " (" << r.stored_unanswered
       << " of them stored anyway)\n";
   out << "records in the table " << r.records_in_table << ", missing " << r.missing << ", wrong " << r.wrong << "\n";
