@@ -1,0 +1,226 @@
+// pellaron-framebench: main-thread CPU time per frame in the real window with each drawing backend.
+//
+// Draws the menu, a wave of a shipped level and the stress scene (5000 particles, 50 explosions, 20 clouds,
+// full rain and snow) for N frames with the software rasteriser and with the accelerated renderer (forced,
+// even on a software OpenGL), in a private copy of the run tree. Around each frame, present included, it
+// reads the CPU clock of the program's own thread and the wall clock, and prints a table of ms per frame.
+#include <CLI/CLI.hpp>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "effects/effects.h"
+#include "effects/weather.h"
+#include "entities/human.h"
+#include "gpu.h"
+#include "platform.h"
+#include "player/player.h"
+#include "shell/config.h"
+#include "shell/shared_media.h"
+#include "shell/shell.h"
+#include "world/world.h"
+#include "world/world_lists.h"
+
+namespace {
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double wall_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void key(int code) {
+  post_event(InputEvent{InputEvent::KeyDown, code});
+  post_event(InputEvent{InputEvent::KeyUp, code});
+}
+
+// The frame rate high enough that pacing never sleeps: the wall clock then shows the frame's work.
+void reopen_fast() { open_graphics(1024, 768, 0, 1000); }
+
+struct Scene {
+  const char* name;
+  std::function<bool()> setup;  // false when it cannot be drawn
+  std::function<void(int)> frame;
+};
+
+void menu_frame(int) { Shell::frame(); }
+
+bool menu_setup() {
+  if (!Shell::startup()) return false;
+  reopen_fast();
+  // Past the title, which takes keys only after a while.
+  for (int i = 0; i < 600 && GAMESTATE != -1; ++i) {
+    if (i % 10 == 9) post_event(InputEvent{InputEvent::Char, 'x'});
+    Shell::frame();
+  }
+  for (int i = 0; i < 5; ++i) Shell::frame();
+  return GAMESTATE == -1;
+}
+
+bool wave_setup() {
+  if (!Shell::startup()) return false;
+  reopen_fast();
+  Shell::start_level("first_flight");
+  for (int f = 0; f < 100 && GAMESTATE == 3; ++f) {
+    key(KEY_RETURN);
+    Shell::frame();
+  }
+  return GAMESTATE == 1;
+}
+
+void wave_frame(int f) {
+  post_event(InputEvent{InputEvent::MouseMove, 0, 200 + (f * 37) % 600, 120 + (f * 23) % 250});
+  if (f % 9 == 0) {
+    post_event(InputEvent{InputEvent::MouseDown, f % 18 == 0 ? 1 : 2});
+    post_event(InputEvent{InputEvent::MouseUp, f % 18 == 0 ? 1 : 2});
+  }
+  Shell::frame();
+}
+
+constexpr int kBlood = 5000, kExplosions = 50, kClouds = 20;
+
+bool stress_setup() {
+  if (!open_graphics(1024, 768, 0, 1000)) return false;
+  auto_mid_handle(true);
+  set_mask_color(255, 0, 255);
+  GROUND_Y = 718;
+  seed_random(5);
+  load_shared_media();
+  load_config("training/config.txt");
+  p = Player::create();
+  MAX_PARTICLES = kBlood;
+  World::resetLists();
+  World::blood_count = 0;
+  for (int i = 0; i < 20; ++i) Human::create(1000000);
+  w = Weather::create(1, 1, 1, 1, 0);
+  return IMG_PARTICLE && Human::image;
+}
+
+// Tops the scene up to its counts, then one frame of effects in full weather.
+void stress_frame(int) {
+  int blood = 0, explosions = 0, clouds = 0;
+  for (const auto& q : PARTICLELIST) {
+    Particle* x = q.get();
+    if (dynamic_cast<Blood*>(x)) ++blood;
+    else if (dynamic_cast<Explosion*>(x)) ++explosions;
+    else ++clouds;
+  }
+  static const int kinds[] = {0, 0, 1, -1, 2, 3, 5, 6};
+  for (int k = blood; k < kBlood; ++k)
+    World::createBlood(rand_int(0, 1023), rand_int(100, 700), rand_int(0, 359), rand_float(1, 6), rand_float(0.3f, 1),
+                       kinds[k % 8], rand_int(60, 200));
+  for (int k = explosions; k < kExplosions; ++k)
+    World::createExplosion(k % 5 == 0 ? 1 : 0, rand_int(50, 970), rand_int(100, 700), 40, rand_float(0.5f, 2), 1, 1, 0);
+  for (int k = clouds; k < kClouds; ++k)
+    World::createCloud(k % 2, rand_int(50, 970), rand_int(400, 700), 200, rand_float(1, 2), 1, 1);
+  TIME = 1;
+  clear_screen();
+  w->update(0);
+  for (auto h : HUMANLIST) h->update();
+  for (auto q : PARTICLELIST)
+    if (q->update() == 0) PARTICLELIST.remove(q);
+  w->update(1);
+  flip();
+}
+
+void reset_scene() {
+  World::resetLists();
+  w.reset();
+  p.reset();
+  reset_program_state();
+}
+
+struct Result {
+  double cpu_mean = 0, cpu_median = 0, cpu_p95 = 0, wall_mean = 0;
+  bool accelerated = false;
+};
+
+bool run(const Scene& s, const char* renderer, int frames, Result& r) {
+  if (renderer) ::setenv("PELLARON_RENDERER", renderer, 1);
+  else ::unsetenv("PELLARON_RENDERER");
+  platform_init(PlatformMode::Real);
+  reset_scene();
+  if (!s.setup()) {
+    reset_scene();
+    return false;
+  }
+  r.accelerated = gpu::active();
+  const int warmup = 30;
+  std::vector<double> cpu;
+  double wall_total = 0;
+  for (int f = 0; f < warmup + frames; ++f) {
+    const double c0 = thread_cpu_ms(), w0 = wall_ms();
+    s.frame(f);
+    const double c1 = thread_cpu_ms(), w1 = wall_ms();
+    if (f < warmup) continue;
+    cpu.push_back(c1 - c0);
+    wall_total += w1 - w0;
+  }
+  std::sort(cpu.begin(), cpu.end());
+  double sum = 0;
+  for (double c : cpu) sum += c;
+  r.cpu_mean = sum / static_cast<double>(cpu.size());
+  r.cpu_median = cpu[cpu.size() / 2];
+  r.cpu_p95 = cpu[std::min(cpu.size() - 1, cpu.size() * 95 / 100)];
+  r.wall_mean = wall_total / static_cast<double>(cpu.size());
+  reset_scene();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Main-thread CPU time per frame in the real window, software against accelerated drawing."};
+  int frames = 300;
+  app.add_option("--frames", frames, "Measured frames per scene and backend (after 30 unmeasured)")->check(
+      CLI::Range(1, 100000));
+  std::string only, backend_only;
+  app.add_option("--scene", only, "Only this scene: menu, wave or stress");
+  app.add_option("--backend", backend_only, "Only this backend: software or accelerated");
+  CLI11_PARSE(app, argc, argv);
+
+  enter_program_dir();
+  if (enter_private_copy({"data"}).empty()) {
+    std::fprintf(stderr, "pellaron-framebench: no private copy of the run tree\n");
+    return 1;
+  }
+  const Scene scenes[] = {{"menu", menu_setup, menu_frame},
+                          {"wave", wave_setup, wave_frame},
+                          {"stress", stress_setup, stress_frame}};
+  std::printf("%-8s %-12s %10s %10s %10s %10s\n", "scene", "backend", "cpu mean", "cpu median", "cpu p95", "wall mean");
+  int status = 0;
+  for (const Scene& s : scenes) {
+    if (!only.empty() && only != s.name) continue;
+    for (const char* renderer : {"software", "accelerated"}) {
+      if (!backend_only.empty() && backend_only != renderer) continue;
+      Result r;
+      if (!run(s, renderer, frames, r)) {
+        std::printf("%-8s %-12s could not be set up\n", s.name, renderer);
+        status = 1;
+        continue;
+      }
+      const char* got = r.accelerated ? "accelerated" : "software";
+      std::printf("%-8s %-12s %10.3f %10.3f %10.3f %10.3f  ms/frame%s\n", s.name, got, r.cpu_mean, r.cpu_median,
+                  r.cpu_p95, r.wall_mean, std::string(got) == renderer ? "" : "  (not the one asked for)");
+      std::fflush(stdout);
+    }
+  }
+  // What the window takes when nobody asks.
+  ::unsetenv("PELLARON_RENDERER");
+  platform_init(PlatformMode::Real);
+  if (open_graphics(1024, 768, 0, 60)) std::printf("default here: %s\n", gpu::active() ? "accelerated" : "software");
+  close_graphics();
+  leave_private_copy();
+  return status;
+}
