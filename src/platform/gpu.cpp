@@ -3,8 +3,12 @@
 // Each drawing becomes triangles whose corners are the rasteriser's forward placement, so the renderer covers
 // the pixels whose centres fall inside, as the rasteriser does. Textures hold the premultiplied cells with
 // their one-pixel borders, so linear filtering at a cell's edge repeats the edge as the rasteriser's border
-// does. The five blends are custom blend modes on premultiplied colour; the frame's alpha is never written,
-// so it stays opaque like the software frame.
+// does. The frame's alpha is never written, so it stays opaque like the software frame.
+//
+// Four of the five blends are one custom blend mode, premultiplied "over" (d = s + d * (1 - alpha(s))), so
+// their drawings batch together: solid draws opaque texels (the straight variant has no others), mask draws
+// texels that are opaque or clear, and light is "over" with the source's alpha made 0, which adds its colour.
+// Only shade (d = d * (s + 1 - alpha(s))) needs a mode of its own.
 #include "gpu.h"
 
 #include <algorithm>
@@ -48,7 +52,7 @@ struct Backend {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* target = nullptr;
   int max_w = 0, max_h = 0;
-  SDL_BlendMode alpha{}, light{}, shade{}, solid{}, mask{};
+  SDL_BlendMode over{}, shade{};
   std::unordered_map<const ImageData*, ImageTextures> images;
   Batch batch;
   raster::Box applied_clip{-1, -1, -1, -1};
@@ -244,30 +248,27 @@ Look look_of(const raster::Paint& paint) {
           break;
         }
       l.visible = l.threshold < 256;
-      l.mode = g.mask;
+      l.mode = g.over;
       l.color = SDL_Color{static_cast<Uint8>(r), static_cast<Uint8>(gr), static_cast<Uint8>(b), 255};
       return l;
     }
     case BLEND_SOLID:
-      l.mode = g.solid;
+      l.mode = g.over;
       l.color = SDL_Color{static_cast<Uint8>(r), static_cast<Uint8>(gr), static_cast<Uint8>(b), 255};
       return l;
-    case BLEND_LIGHT: l.mode = g.light; break;
     case BLEND_SHADE: l.mode = g.shade; break;
-    default: l.mode = g.alpha; break;
+    default: l.mode = g.over; break;
   }
   l.color = SDL_Color{u8(r * alpha), u8(gr * alpha), u8(b * alpha), u8(255.0 * alpha)};
   l.visible = l.color.a > 0;
+  if (paint.blend == BLEND_LIGHT) l.color.a = 0;
   return l;
 }
 
 // Shapes are a source of opaque white under the paint.
 Look shape_look(const raster::Paint& paint) {
   Look l = look_of(paint);
-  if (paint.blend == BLEND_MASK) {
-    l.visible = l.threshold <= 255;
-    l.mode = g.solid;
-  }
+  if (paint.blend == BLEND_MASK) l.visible = l.threshold <= 255;
   return l;
 }
 
@@ -326,12 +327,9 @@ bool start(SDL_Renderer* renderer, bool forced, std::string& why) {
   g.renderer = renderer;
   g.max_w = info.max_texture_width > 0 ? info.max_texture_width : 4096;
   g.max_h = info.max_texture_height > 0 ? info.max_texture_height : 4096;
-  g.alpha = compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
-  g.light = compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE);
+  g.over = compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
   g.shade = compose(SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
-  g.solid = compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ZERO);
-  g.mask = compose(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
-  for (SDL_BlendMode m : {g.alpha, g.light, g.shade, g.solid, g.mask}) {
+  for (SDL_BlendMode m : {g.over, g.shade}) {
     if (SDL_SetRenderDrawBlendMode(renderer, m) != 0) {
       why = "the " + what + " renderer lacks the blend modes";
       g = Backend{};
