@@ -2,9 +2,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <thread>
+
+#include <unistd.h>
 
 #include "headless.h"
 #include "internal.h"
@@ -110,4 +116,42 @@ void platform_detail::clock_reset() {
   g_virtual_ms = 0;
   // Through seed_random, so an observer already listening journals the real game's seed.
   seed_random(platform_mode() == PlatformMode::Headless ? HEADLESS_SEED : clock_seed());
+}
+
+namespace {
+
+// Milliseconds since the kernel started this process (its start time counts in clock ticks since boot), so the
+// loading of the program and its libraries is counted too; -1 when unknown.
+double ms_since_process_start() {
+  std::ifstream in("/proc/self/stat");
+  std::string line;
+  if (!std::getline(in, line)) return -1;
+  const auto close = line.rfind(')');  // the program's name may hold blanks
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  // Field 22 of the line is the start time; the fields after the name begin at field 3.
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  const long ticks = sysconf(_SC_CLK_TCK);
+  timespec now{};
+  if (field.empty() || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const double started = std::strtod(field.c_str(), nullptr) / static_cast<double>(ticks);
+  return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started) * 1000.0;
+}
+
+}  // namespace
+
+void timing_mark(const std::string& what) {
+  static const bool on = [] {
+    const char* v = std::getenv("PELLARON_TIMING");
+    return v && std::string(v) == "1";
+  }();
+  if (!on) return;
+  // The processor time as well: on a busy machine the wall time says more about the neighbours than the game.
+  timespec cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  const double cpu_ms = static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) * 1e-6;
+  std::fprintf(stderr, "Pellaron: %s %.0f ms after start (%.0f ms of processor time)\n", what.c_str(),
+               ms_since_process_start(), cpu_ms);
 }

@@ -260,6 +260,9 @@ void leave_private_copy();
 int millisecs();              // milliseconds since an arbitrary start (headless: the virtual clock)
 int64_t calendar_seconds();   // POSIX time
 void delay(int ms);           // sleeps; headless: advances the virtual clock by ms
+// With the environment variable PELLARON_TIMING=1: writes to standard error how many milliseconds after the
+// process started `what` happened (start-up measurements). Otherwise does nothing.
+void timing_mark(const std::string& what);
 
 void seed_random(uint32_t seed);
 int rand_int(int a, int b);   // between a and b inclusive

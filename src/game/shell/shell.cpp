@@ -326,6 +326,7 @@ bool startup() {
 
   draw_splash();
   flip();
+  timing_mark("first frame");
   clear_screen();
   const int teamlogo_time = millisecs();
 
@@ -349,6 +350,7 @@ bool startup() {
   mid_handle_image(STDIMG_CROSSHAIR_MENU);
   HighscoreInternet::set_host(PARSER_SETTINGS->get("Host", DEFAULT_HIGHSCORE_HOST));
   HighscoreInternet::HIGHSCORE_SCRIPT = PARSER_SETTINGS->get("Script", "/highscore.php");
+  timing_mark("start-up loaded");
 
   while (millisecs() < teamlogo_time + 2000) {
     poll_events();
