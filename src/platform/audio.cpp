@@ -1,27 +1,37 @@
-// Audio: sounds, logical channels over SDL_mixer, silent bookkeeping without a device, and the headless sound log.
+// Audio: sounds, logical channels over SDL_mixer, music streamed from its file, silent bookkeeping without a device,
+// and the headless sound log.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "headless.h"
 #include "internal.h"
 
 constexpr int SOUND_LOOP = 1;
 
+// Ogg files at least this long are music: the game loads its tracks like every other sound, and a minute
+// of music decoded whole is 10 MB, so they are streamed from their files while they play. Every sound
+// effect is a few seconds at most and stays decoded, ready to start at once.
+constexpr int STREAM_FROM_MS = 20000;
+
 struct SoundData {
   std::string path;
   int length_ms = 0;
   bool loop = false;
-  Mix_Chunk* chunk = nullptr;  // only while a device was open at load time
+  bool streamed = false;       // decoded from the file while it plays, never whole
+  Mix_Chunk* chunk = nullptr;  // decoded at the device's format; only while a device was open at load time
 
   SoundData() = default;
   SoundData(const SoundData&) = delete;
@@ -38,6 +48,30 @@ constexpr int MAX_MIXER_CHANNELS = 512;
 
 enum class State { Idle, Cued, Playing, Paused };
 
+// One run of a streamed sound: its own decoder over the file, fed into a mixer channel that plays endless
+// silence, whose samples the decoder replaces (an effect of that channel, so the channel's volume, pan,
+// pause and halt work as for any decoded sound). The mixer thread decodes; the channel's owner opens the
+// stream before the run starts and frees it only after halting the channel, which waits for the mixer.
+struct MusicStream {
+  FILE* file = nullptr;
+  OggVorbis_File vf{};
+  bool open = false;
+  SDL_AudioStream* convert = nullptr;  // when the file's rate, channels or format differ from the device's
+  bool decoded_all = false;
+  std::atomic<bool> finished{false};  // everything was handed to the mixer (or the file failed)
+  bool loop = false;
+  std::vector<char> scratch;
+
+  MusicStream() = default;
+  MusicStream(const MusicStream&) = delete;
+  MusicStream& operator=(const MusicStream&) = delete;
+  ~MusicStream() {
+    if (open) ov_clear(&vf);  // closes the file too
+    else if (file) std::fclose(file);
+    if (convert) SDL_FreeAudioStream(convert);
+  }
+};
+
 struct Chan {
   bool reserved = false;  // from alloc_channel: never recycled
   int mix = -1;           // SDL_mixer channel, -1 without a device
@@ -46,6 +80,7 @@ struct Chan {
   float pan = 0.0f;
   State state = State::Idle;
   bool on_mixer = false;  // the current run is really playing on the device
+  std::unique_ptr<MusicStream> stream;  // the current run of a streamed sound on the device
   // Without a device a run is timed against the clock: time played before the current stretch,
   // and when that stretch began.
   int64_t played_ms = 0;
@@ -62,6 +97,11 @@ struct Audio {
   std::size_t sweep_at = 64;
   std::vector<Channel> mix_owner;  // logical channel holding each mixer channel, 0 when free
   std::vector<SoundRecord> log;
+  // The device's format, and the endless silence streamed runs play.
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  std::vector<Uint8> silence_bytes;
+  Mix_Chunk* silence = nullptr;
 };
 
 Audio g_a;
@@ -81,6 +121,9 @@ bool ensure_device() {
   }
   Mix_AllocateChannels(FIRST_MIXER_CHANNELS);
   g_a.mix_owner.assign(FIRST_MIXER_CHANNELS, 0);
+  Mix_QuerySpec(&g_a.freq, &g_a.format, &g_a.channels);
+  g_a.silence_bytes.assign(4096, 0);
+  g_a.silence = Mix_QuickLoad_RAW(g_a.silence_bytes.data(), static_cast<Uint32>(g_a.silence_bytes.size()));
   g_a.device = true;
   return true;
 }
@@ -88,6 +131,8 @@ bool ensure_device() {
 void close_device() {
   if (g_a.device) {
     Mix_HaltChannel(-1);
+    if (g_a.silence) Mix_FreeChunk(g_a.silence);
+    g_a.silence = nullptr;
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -221,6 +266,85 @@ int wav_length_ms(const std::string& bytes) {
   return ms <= INT_MAX ? static_cast<int>(ms) : -1;
 }
 
+// ---- streaming ------------------------------------------------------------------------------
+
+bool big_endian() { return SDL_BYTEORDER == SDL_BIG_ENDIAN; }
+
+// Opens the file for one run; a stream that cannot be opened is finished at once (the run is silent).
+std::unique_ptr<MusicStream> open_stream(const SoundData& s) {
+  auto st = std::make_unique<MusicStream>();
+  st->loop = s.loop;
+  st->file = std::fopen(s.path.c_str(), "rb");
+  if (st->file && ov_open_callbacks(st->file, &st->vf, nullptr, 0, OV_CALLBACKS_NOCLOSE) == 0) {
+    st->open = true;
+    const vorbis_info* vi = ov_info(&st->vf, -1);
+    if (vi && (vi->rate != g_a.freq || vi->channels != g_a.channels || g_a.format != AUDIO_S16SYS))
+      st->convert = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(vi->channels), static_cast<int>(vi->rate),
+                                       g_a.format, static_cast<Uint8>(g_a.channels), g_a.freq);
+    if (!vi || (!st->convert && (vi->rate != g_a.freq || vi->channels != g_a.channels || g_a.format != AUDIO_S16SYS)))
+      st->finished = true;
+  } else {
+    st->finished = true;
+  }
+  return st;
+}
+
+// Decoded bytes of the file's own format into dst, at most n; 0 at the end (after the start again when
+// the sound loops), -1 when the file is damaged.
+long decode_some(MusicStream& st, char* dst, int n) {
+  for (int tries = 0; tries < 64; ++tries) {
+    int section = 0;
+    const long got = ov_read(&st.vf, dst, n, big_endian() ? 1 : 0, 2, 1, &section);
+    if (got > 0) return got;
+    if (got == OV_HOLE) continue;  // a gap in the data: decoding goes on after it
+    if (got < 0) return -1;
+    if (!st.loop || ov_raw_seek(&st.vf, 0) != 0) return 0;
+  }
+  return -1;
+}
+
+// The mixer's effect on a streamed run's channel: the silence it plays is replaced by the music.
+void stream_effect(int, void* buf, int len, void* udata) {
+  auto* st = static_cast<MusicStream*>(udata);
+  auto* out = static_cast<char*>(buf);
+  int need = len;
+  if (st->finished) {
+    std::memset(out, 0, static_cast<size_t>(need));
+    return;
+  }
+  while (need > 0) {
+    if (!st->convert) {
+      const long got = st->decoded_all ? 0 : decode_some(*st, out, need);
+      if (got <= 0) {
+        st->decoded_all = true;
+        break;
+      }
+      out += got;
+      need -= static_cast<int>(got);
+      continue;
+    }
+    const int ready = SDL_AudioStreamGet(st->convert, out, need);
+    if (ready > 0) {
+      out += ready;
+      need -= ready;
+      continue;
+    }
+    if (st->decoded_all) break;
+    st->scratch.resize(4096);
+    const long got = decode_some(*st, st->scratch.data(), static_cast<int>(st->scratch.size()));
+    if (got <= 0) {
+      st->decoded_all = true;
+      SDL_AudioStreamFlush(st->convert);
+    } else if (SDL_AudioStreamPut(st->convert, st->scratch.data(), static_cast<int>(got)) != 0) {
+      st->decoded_all = true;
+    }
+  }
+  if (need > 0) {
+    std::memset(out, 0, static_cast<size_t>(need));
+    if (st->decoded_all) st->finished = true;
+  }
+}
+
 // ---- channels -------------------------------------------------------------------------------
 
 Chan* find(Channel ch) {
@@ -229,13 +353,18 @@ Chan* find(Channel ch) {
 }
 
 bool run_finished(const Chan& c) {
-  if (c.on_mixer) return !Mix_Playing(c.mix);
+  if (c.on_mixer) return c.stream ? c.stream->finished.load() : !Mix_Playing(c.mix);
   if (!c.sound || c.sound->loop) return !c.sound;
   return c.played_ms + (platform_detail::now_ms() - c.run_start) >= c.sound->length_ms;
 }
 
+void halt(Chan& c);
+
 bool playing(Chan& c) {
-  if (c.state == State::Playing && run_finished(c)) c.state = State::Idle;
+  if (c.state == State::Playing && run_finished(c)) {
+    halt(c);  // a streamed run's channel would play silence for ever
+    c.state = State::Idle;
+  }
   return c.state == State::Playing;
 }
 
@@ -252,9 +381,12 @@ void apply_pan(const Chan& c) {
   Mix_SetPanning(c.mix, left, right);
 }
 
+// Halting also drops the channel's effects (the stream's and the pan) and waits for the mixer to leave the
+// channel, so the stream can go.
 void halt(Chan& c) {
   if (c.on_mixer) Mix_HaltChannel(c.mix);
   c.on_mixer = false;
+  c.stream.reset();
 }
 
 void start(Chan& c) {
@@ -262,8 +394,22 @@ void start(Chan& c) {
   c.state = State::Playing;
   c.played_ms = 0;
   c.run_start = platform_detail::now_ms();
-  if (g_a.device && c.mix >= 0 && c.sound && c.sound->chunk)
+  if (!g_a.device || c.mix < 0 || !c.sound) return;
+  if (c.sound->streamed && g_a.silence) {
+    c.stream = open_stream(*c.sound);
+    c.on_mixer = Mix_PlayChannel(c.mix, g_a.silence, -1) >= 0;
+    // Effects run in the order they were registered: a pan set while the channel was cued comes again below.
+    Mix_UnregisterAllEffects(c.mix);
+    if (c.on_mixer) c.on_mixer = Mix_RegisterEffect(c.mix, stream_effect, nullptr, c.stream.get()) != 0;
+    if (!c.on_mixer) {
+      Mix_HaltChannel(c.mix);
+      c.stream.reset();
+    }
+  } else if (c.sound->chunk) {
     c.on_mixer = Mix_PlayChannel(c.mix, c.sound->chunk, c.sound->loop ? -1 : 0) >= 0;
+  }
+  // A halt forgets the pan; the new run keeps the channel's (after the stream, which it must follow).
+  if (c.on_mixer && c.pan != 0.0f) apply_pan(c);
 }
 
 // Effect channels that finished (or were stopped) are forgotten, so their mixer channels serve again.
@@ -335,7 +481,8 @@ Sound load_sound(const std::string& path, int flags) {
   s->path = path;
   s->length_ms = length;
   s->loop = (flags & SOUND_LOOP) != 0;
-  if (ensure_device()) {
+  s->streamed = is_ogg && length >= STREAM_FROM_MS;
+  if (ensure_device() && !s->streamed) {
     s->chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (!s->chunk) return nullptr;
   }

@@ -1,7 +1,10 @@
-// Sounds and channels: loading, the headless sound log and timing, the silent mode and the SDL_mixer path.
+// Sounds and channels: loading, the headless sound log and timing, the silent mode, the SDL_mixer path and
+// music streamed from its file.
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -284,6 +287,127 @@ TEST_F(RealAudio, MixerChannelsGrowAndFollowPauseAndStop) {
   EXPECT_TRUE(channel_playing(keep));
   const Sound corrupt = load_sound(write("bad.ogg", "OggS but nothing else"));
   EXPECT_FALSE(corrupt);
+}
+
+// What the device plays, summed per side, read after the mixer's own buffers have moved on from a change.
+struct Heard {
+  std::atomic<int64_t> left{0}, right{0};
+  std::atomic<int> calls{0};
+
+  static void postmix(void* self, Uint8* stream, int len) {
+    auto* h = static_cast<Heard*>(self);
+    const auto* s = reinterpret_cast<const int16_t*>(stream);
+    int64_t l = 0, r = 0;
+    for (int i = 0; i + 1 < len / 2; i += 2) {
+      l += std::abs(s[i]);
+      r += std::abs(s[i + 1]);
+    }
+    h->left += l;
+    h->right += r;
+    ++h->calls;
+  }
+  bool wait_calls(int n) {
+    const int until = calls + n;
+    for (int i = 0; i < 1000 && calls < until; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return calls >= until;
+  }
+  // Loudness per side over a few buffers mixed after the last change.
+  std::pair<int64_t, int64_t> now() {
+    if (!wait_calls(3)) return {-1, -1};
+    left = 0;
+    right = 0;
+    if (!wait_calls(3)) return {-1, -1};
+    return {left.load(), right.load()};
+  }
+};
+
+TEST_F(RealAudio, StreamedMusicKeepsEveryRuleOfTheChannels) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform_init(PlatformMode::Real);
+  if (!audio_available()) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+  // Long enough to count as music, so it is streamed; the short one stays decoded.
+  const Sound track = load_sound(write("track.ogg", encode_sine_ogg(21000)));
+  const Sound blip = load_sound(beep);
+  ASSERT_TRUE(track);
+  ASSERT_TRUE(blip);
+  EXPECT_NEAR(headless_sound_length_ms(track), 21000, 1);
+  Heard heard;
+  Mix_SetPostMix(Heard::postmix, &heard);
+  auto silent = [&] { return heard.now() == std::pair<int64_t, int64_t>{0, 0}; };
+  auto both_sides = [&] {
+    const auto [l, r] = heard.now();
+    return l > 0 && r > 0;
+  };
+
+  const Channel cued = cue_sound(track);
+  EXPECT_FALSE(channel_playing(cued));
+  EXPECT_TRUE(silent()) << "a cued stream waits";
+  set_channel_pan(cued, -1.0f);  // before it starts, like every effect the game plays
+  resume_channel(cued);
+  EXPECT_TRUE(channel_playing(cued));
+  auto [l, r] = heard.now();
+  EXPECT_GT(l, 0);
+  EXPECT_EQ(r, 0) << "fully left";
+  set_channel_pan(cued, 0.0f);
+  EXPECT_TRUE(both_sides());
+  set_channel_volume(cued, 0.0f);
+  EXPECT_TRUE(silent());
+  set_channel_volume(cued, 1.0f);
+  pause_channel(cued);
+  EXPECT_FALSE(channel_playing(cued));
+  EXPECT_TRUE(silent()) << "a paused stream is quiet";
+  resume_channel(cued);
+  EXPECT_TRUE(channel_playing(cued));
+  EXPECT_TRUE(both_sides());
+  stop_channel(cued);
+  EXPECT_FALSE(channel_playing(cued));
+  EXPECT_TRUE(silent());
+
+  // The music channel switches between streamed and decoded sounds and keeps its pan across them.
+  const Channel music_ch = alloc_channel();
+  set_channel_pan(music_ch, 1.0f);
+  play_sound(track, music_ch);
+  std::tie(l, r) = heard.now();
+  EXPECT_EQ(l, 0);
+  EXPECT_GT(r, 0);
+  play_sound(blip, music_ch);
+  std::tie(l, r) = heard.now();
+  EXPECT_EQ(l, 0) << "the decoded sound keeps the pan";
+  EXPECT_GT(r, 0);
+  play_sound(track, music_ch);
+  EXPECT_TRUE(channel_playing(music_ch));
+  // Two streams of one track at once, each with its own decoder.
+  const Channel second = cue_sound(track);
+  resume_channel(second);
+  EXPECT_TRUE(channel_playing(second));
+  EXPECT_TRUE(channel_playing(music_ch));
+  EXPECT_TRUE(both_sides());
+  stop_channel(music_ch);
+  stop_channel(second);
+  EXPECT_TRUE(silent());
+  Mix_SetPostMix(nullptr, nullptr);
+}
+
+// A streamed file that disappears or is damaged after loading plays silence and ends, it does not crash.
+TEST_F(RealAudio, StreamedMusicWhoseFileWentAwayEndsQuietly) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform_init(PlatformMode::Real);
+  if (!audio_available()) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+  const std::string path = write("gone.ogg", encode_sine_ogg(21000));
+  const Sound track = load_sound(path);
+  ASSERT_TRUE(track);
+  const Channel gone = alloc_channel();
+  fs::remove(path);
+  play_sound(track, gone);
+  write("gone.ogg", "OggS and then nothing of use");
+  const Channel damaged = cue_sound(track);
+  resume_channel(damaged);
+  Heard heard;
+  Mix_SetPostMix(Heard::postmix, &heard);
+  EXPECT_EQ(heard.now(), (std::pair<int64_t, int64_t>{0, 0}));
+  Mix_SetPostMix(nullptr, nullptr);
+  EXPECT_FALSE(channel_playing(gone));
+  EXPECT_FALSE(channel_playing(damaged));
 }
 
 }  // namespace
