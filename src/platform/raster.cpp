@@ -3,12 +3,20 @@
 // Every drawing walks the rows of the object's screen box and, per row, the exact run of pixels whose
 // centres fall inside the object (integer arithmetic, so a sprite covers the same pixels whatever the
 // row order or clipping). Pixels are blended by small inlined operations chosen once per drawing.
+//
+// Big drawings (full-screen layers, clouds, explosions close up) share their rows with a helper thread on
+// the second core. Each row is drawn whole by one thread with the same arithmetic, so the frame is exactly
+// the same whoever draws which row; small sprites are drawn at once, as the handing over would cost more.
 #include "raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -61,6 +69,93 @@ void run_1d(int64_t r, int64_t d, int64_t lo, int64_t hi, int64_t& klo, int64_t&
 }
 
 inline uint32_t div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+// ---- rows shared with a helper thread -----------------------------------------------------------------
+
+// Drawings covering fewer screen pixels than this are drawn by the caller alone.
+constexpr int64_t SHARE_FROM_PIXELS = 24 * 1024;
+// Rows are handed out in bands of this many, first come first served: when the helper is slow to wake
+// (a busy machine), the caller simply draws more bands itself and waits only for the band in the helper's hands.
+constexpr int BAND_ROWS = 8;
+
+class RowHelper {
+ public:
+  using Fn = void (*)(void* ctx, int y0, int y1);
+
+  static RowHelper* get() {
+    static RowHelper* helper = std::thread::hardware_concurrency() >= 2 ? new RowHelper : nullptr;
+    return helper;
+  }
+
+  // Draws rows [y0, y1) through fn, both threads taking bands until none is left; returns when all are drawn.
+  void run(Fn fn, void* ctx, int y0, int y1) {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      fn_ = fn;
+      ctx_ = ctx;
+      end_ = y1;
+      next_.store(y0, std::memory_order_relaxed);
+      open_ = true;
+      ++generation_;
+    }
+    go_.notify_one();
+    take_bands(fn, ctx, y1);
+    std::unique_lock<std::mutex> lk(m_);
+    open_ = false;  // a helper waking only now finds nothing to do
+    done_.wait(lk, [this] { return !helper_in_; });
+  }
+
+ private:
+  RowHelper() { std::thread([this] { loop(); }).detach(); }  // lives as long as the program
+
+  void take_bands(Fn fn, void* ctx, int end) {
+    for (;;) {
+      const int y = next_.fetch_add(BAND_ROWS, std::memory_order_relaxed);
+      if (y >= end) return;
+      fn(ctx, y, std::min(y + BAND_ROWS, end));
+    }
+  }
+
+  void loop() {
+    std::unique_lock<std::mutex> lk(m_);
+    uint64_t seen = 0;
+    for (;;) {
+      go_.wait(lk, [&] { return open_ && generation_ != seen; });
+      seen = generation_;
+      helper_in_ = true;
+      const Fn fn = fn_;
+      void* const ctx = ctx_;
+      const int end = end_;
+      lk.unlock();
+      take_bands(fn, ctx, end);
+      lk.lock();
+      helper_in_ = false;
+      done_.notify_one();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable go_, done_;
+  Fn fn_ = nullptr;
+  void* ctx_ = nullptr;
+  int end_ = 0;
+  std::atomic<int> next_{0};
+  bool open_ = false;
+  bool helper_in_ = false;
+  uint64_t generation_ = 0;
+};
+
+// Calls rows(y0, y1) for the rows of box b: at once for a small box, else in bands on both threads.
+template <class Rows>
+void share_rows(const Box& b, Rows& rows) {
+  RowHelper* helper = RowHelper::get();
+  const int64_t area = int64_t{b.x1 - b.x0} * (b.y1 - b.y0);
+  if (!helper || area < SHARE_FROM_PIXELS || b.y1 - b.y0 < 2 * BAND_ROWS) {
+    rows(b.y0, b.y1);
+    return;
+  }
+  helper->run([](void* ctx, int y0, int y1) { (*static_cast<Rows*>(ctx))(y0, y1); }, &rows, b.y0, b.y1);
+}
 
 // Colour and alpha as multipliers 0..256 of the premultiplied source.
 struct Mod {
@@ -435,12 +530,18 @@ void draw_cell(const Target& t, const ImageData& img, int frame, const Placement
     effective.alpha = 1.0f;
   }
   with_op(effective, [&](auto op) {
-    if (p.axis_aligned_unit())
-      cell_rows<Sampling::Unit>(t, f, stride, p, b, w, h, op);
-    else if (img.filtered)
-      cell_rows<Sampling::Bilinear>(t, f, stride, p, b, w, h, op);
-    else
-      cell_rows<Sampling::Nearest>(t, f, stride, p, b, w, h, op);
+    auto rows = [&](int y0, int y1) {
+      Box part = b;
+      part.y0 = y0;
+      part.y1 = y1;
+      if (p.axis_aligned_unit())
+        cell_rows<Sampling::Unit>(t, f, stride, p, part, w, h, op);
+      else if (img.filtered)
+        cell_rows<Sampling::Bilinear>(t, f, stride, p, part, w, h, op);
+      else
+        cell_rows<Sampling::Nearest>(t, f, stride, p, part, w, h, op);
+    };
+    share_rows(b, rows);
   });
 }
 
@@ -462,12 +563,15 @@ void draw_rect(const Target& t, const Placement& p, double w, double h, const Pa
   Box b = intersect(bounds(p, ulo, uhi, vlo, vhi), t.clip);
   if (b.empty()) return;
   with_op(paint, [&](auto op) {
-    for (int y = b.y0; y < b.y1; ++y) {
-      int lo, hi;
-      span(p, y, ulo, uhi, vlo, vhi, b.x0, b.x1, lo, hi);
-      uint32_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.stride;
-      for (int x = lo; x < hi; ++x) op(d[x], 0xFFFFFFFFu);
-    }
+    auto rows = [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        int lo, hi;
+        span(p, y, ulo, uhi, vlo, vhi, b.x0, b.x1, lo, hi);
+        uint32_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.stride;
+        for (int x = lo; x < hi; ++x) op(d[x], 0xFFFFFFFFu);
+      }
+    };
+    share_rows(b, rows);
   });
 }
 
@@ -480,16 +584,19 @@ void draw_oval(const Target& t, const Placement& p, double w, double h, const Pa
   const double cu = 0.5 * static_cast<double>(ulo + uhi), cv = 0.5 * static_cast<double>(vlo + vhi);
   const double ru = 0.5 * static_cast<double>(uhi - ulo), rv = 0.5 * static_cast<double>(vhi - vlo);
   with_op(paint, [&](auto op) {
-    for (int y = b.y0; y < b.y1; ++y) {
-      int lo, hi;
-      span(p, y, ulo, uhi, vlo, vhi, b.x0, b.x1, lo, hi);
-      uint32_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.stride;
-      for (int x = lo; x < hi; ++x) {
-        double du = (static_cast<double>(p.u_at(x, y)) - cu) / ru;
-        double dv = (static_cast<double>(p.v_at(x, y)) - cv) / rv;
-        if (du * du + dv * dv <= 1.0) op(d[x], 0xFFFFFFFFu);
+    auto rows = [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        int lo, hi;
+        span(p, y, ulo, uhi, vlo, vhi, b.x0, b.x1, lo, hi);
+        uint32_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.stride;
+        for (int x = lo; x < hi; ++x) {
+          double du = (static_cast<double>(p.u_at(x, y)) - cu) / ru;
+          double dv = (static_cast<double>(p.v_at(x, y)) - cv) / rv;
+          if (du * du + dv * dv <= 1.0) op(d[x], 0xFFFFFFFFu);
+        }
       }
-    }
+    };
+    share_rows(b, rows);
   });
 }
 
