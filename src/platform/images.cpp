@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "internal.h"
 
@@ -88,32 +89,36 @@ bool looks_complete(const std::vector<unsigned char>& b) {
   return false;
 }
 
-// Straight ARGB pixels of a picture file; false when it cannot be read or decoded.
-bool decode_file(const std::string& path, int& w, int& h, std::vector<uint32_t>& out) {
-  if (file_type(path) != 1) return false;  // a folder named like a picture is no picture
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() > INT_MAX || !looks_complete(bytes)) return false;
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (!rw) return false;
-  SDL_Surface* loaded = IMG_Load_RW(rw, 1);
-  if (!loaded) return false;
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (!argb) return false;
-  w = argb->w;
-  h = argb->h;
-  out.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  if (SDL_LockSurface(argb) == 0) {
-    for (int y = 0; y < h; ++y)
-      std::memcpy(out.data() + static_cast<size_t>(y) * static_cast<size_t>(w),
-                  static_cast<const unsigned char*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch,
-                  static_cast<size_t>(w) * 4);
-    SDL_UnlockSurface(argb);
+// A picture file decoded to straight ARGB pixels, none when it cannot be read or decoded. Each copy goes as
+// soon as the next exists (file bytes, decoded surface, converted surface), so loading a big picture holds
+// at most two of them besides the image being built.
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+SurfacePtr decode_file(const std::string& path) {
+  if (file_type(path) != 1) return {};  // a folder named like a picture is no picture
+  SurfacePtr loaded;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() > INT_MAX || !looks_complete(bytes)) return {};
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return {};
+    loaded.reset(IMG_Load_RW(rw, 1));
   }
-  SDL_FreeSurface(argb);
-  return w > 0 && h > 0;
+  if (!loaded) return {};
+  if (loaded->format->format != SDL_PIXELFORMAT_ARGB8888)
+    loaded.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!loaded || loaded->w <= 0 || loaded->h <= 0 || loaded->pitch % 4 != 0 || SDL_MUSTLOCK(loaded.get())) return {};
+  return loaded;
+}
+
+Image build_from_surface(SDL_Surface* s, int cell_w, int cell_h, int first, int count, int flags) {
+  return platform_detail::build_image(s->w, s->h, static_cast<const uint32_t*>(s->pixels), cell_w, cell_h, first,
+                                      count, flags, s->pitch / 4);
 }
 
 uint32_t premultiply(uint32_t p) {
@@ -135,7 +140,12 @@ void images_reset() {
 
 Image build_image(int width, int height, const uint32_t* argb, int cell_w, int cell_h, int first, int count,
                   int flags) {
-  if (width <= 0 || height <= 0 || cell_w <= 0 || cell_h <= 0 || count <= 0 || !argb) return {};
+  return build_image(width, height, argb, cell_w, cell_h, first, count, flags, width);
+}
+
+Image build_image(int width, int height, const uint32_t* argb, int cell_w, int cell_h, int first, int count,
+                  int flags, int row_pixels) {
+  if (row_pixels < width || width <= 0 || height <= 0 || cell_w <= 0 || cell_h <= 0 || count <= 0 || !argb) return {};
   const int cols = width / cell_w, rows = height / cell_h;
   const int64_t total = int64_t{cols} * rows;
   const int64_t from = std::max<int64_t>(first, 0);
@@ -162,7 +172,7 @@ Image build_image(int width, int height, const uint32_t* argb, int cell_w, int c
     f.solid_x0 = cell_w;
     f.solid_y0 = cell_h;
     for (int y = 0; y < cell_h; ++y) {
-      const uint32_t* src = argb + static_cast<size_t>(cy + y) * static_cast<size_t>(width) + cx;
+      const uint32_t* src = argb + static_cast<size_t>(cy + y) * static_cast<size_t>(row_pixels) + cx;
       uint32_t* dst = f.pixels.data() + static_cast<size_t>(y + 1) * static_cast<size_t>(stride) + 1;
       for (int x = 0; x < cell_w; ++x) {
         uint32_t p = src[x];
@@ -198,18 +208,14 @@ void set_mask_color(int r, int g, int b) {
 }
 
 Image load_image(const std::string& path, int flags) {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;
-  if (!decode_file(path, w, h, px)) return {};
-  return platform_detail::build_image(w, h, px.data(), w, h, 0, 1, flags);
+  const SurfacePtr s = decode_file(path);
+  return s ? build_from_surface(s.get(), s->w, s->h, 0, 1, flags) : Image{};
 }
 
 Image load_anim_image(const std::string& path, int cell_w, int cell_h, int first, int count, int flags) {
   if (cell_w <= 0 || cell_h <= 0 || count <= 0) return {};
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;
-  if (!decode_file(path, w, h, px)) return {};
-  return platform_detail::build_image(w, h, px.data(), cell_w, cell_h, first, count, flags);
+  const SurfacePtr s = decode_file(path);
+  return s ? build_from_surface(s.get(), cell_w, cell_h, first, count, flags) : Image{};
 }
 
 Image create_image(int width, int height, const std::vector<uint32_t>& argb, int cell_w, int cell_h, int flags) {

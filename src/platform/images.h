@@ -38,5 +38,8 @@ void images_reset();
 // cell_w x cell_h, keeping frames first .. first+count-1 that exist. No image when nothing is left.
 Image build_image(int width, int height, const uint32_t* argb, int cell_w, int cell_h, int first, int count,
                   int flags);
+// The same from rows row_pixels apart (a decoded surface's pitch), so a picture is cut without a copy first.
+Image build_image(int width, int height, const uint32_t* argb, int cell_w, int cell_h, int first, int count,
+                  int flags, int row_pixels);
 
 }  // namespace platform_detail
