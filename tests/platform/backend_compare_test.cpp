@@ -153,6 +153,9 @@ struct Scene {
   std::function<void()> draw;  // leaves the scene in the frame
 };
 
+// Names the scene in test listings instead of printing the object's bytes, which change from run to run.
+void PrintTo(const Scene& s, std::ostream* os) { *os << s.name; }
+
 const std::vector<Scene>& scenes() {
   static const std::vector<Scene> all = {
       {"splash",
