@@ -415,6 +415,8 @@ const uint32_t* frame_pixels() {
   return g_frame.data();
 }
 
+bool frame_pixels_exact() { return !gpu::active(); }
+
 bool save_frame_png(const std::string& path) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame_pixels()), SCREEN_W, SCREEN_H, 32, SCREEN_W * 4,
                                                       SDL_PIXELFORMAT_ARGB8888);

@@ -120,6 +120,9 @@ int text_height(const std::string& text);
 
 // The current frame as 0xAARRGGBB pixels, SCREEN_W x SCREEN_H, row-major (valid until the next draw).
 const uint32_t* frame_pixels();
+// True while the software rasteriser draws the frame: its pixels are the same on every machine, whereas a
+// graphics card's differ from them by filtering and rounding (a little, never in what they show).
+bool frame_pixels_exact();
 // Writes the current frame to a PNG file; false on failure.
 bool save_frame_png(const std::string& path);
 

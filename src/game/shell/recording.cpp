@@ -146,7 +146,17 @@ long run_frames(const std::string& level, int check_every, const std::function<b
   return frame;
 }
 
-std::string end_note(long frame) { return "end " + game_state_note(frame) + " picture=" + hex32(frame_picture_crc()); }
+// A picture drawn by a graphics card is not the same to the bit on another machine: it is left out ("-").
+std::string end_note(long frame) {
+  return "end " + game_state_note(frame) + " picture=" + (frame_pixels_exact() ? hex32(frame_picture_crc()) : "-");
+}
+
+// The end notes compared without their pictures when either side's picture came from a graphics card.
+std::string comparable_end(const std::string& note, const std::string& other) {
+  if (note.find(" picture=-") == std::string::npos && other.find(" picture=-") == std::string::npos) return note;
+  const auto at = note.find(" picture=");
+  return at == std::string::npos ? note : note.substr(0, at) + " picture=-";
+}
 
 }  // namespace
 
@@ -439,16 +449,19 @@ ReplayResult replay_session(const std::string& path, const ReplayOptions& o) {
   seed_random(header->seed);
 
   std::string difference;
+  bool picture_checked = false;
   auto compare = [&](long frame, const std::string& mine) {
     const std::optional<std::string> recorded = journal_note(mine);
     if (!recorded) return false;  // the platform tells why
     ++r.checks;
-    if (*recorded != mine) {
+    if (comparable_end(*recorded, mine) != comparable_end(mine, *recorded)) {
       r.diverged_at = frame;
       difference = note_differences(*recorded, mine);
       return false;
     }
     r.last_match = frame;
+    if (mine.rfind("end ", 0) == 0)
+      picture_checked = mine.find(" picture=-") == std::string::npos && recorded->find(" picture=-") == std::string::npos;
     return true;
   };
   bool started = false;
@@ -489,7 +502,9 @@ ReplayResult replay_session(const std::string& path, const ReplayOptions& o) {
     r.outcome = ReplayResult::Matched;
     const std::string end = game_state_note(r.frames);
     r.report = "replayed " + std::to_string(r.frames) + " frames; the game matched the recording at all " +
-               std::to_string(r.checks) + " checks, the last picture included (at the end: state " +
+               std::to_string(r.checks) + " checks" +
+               (picture_checked ? ", the last picture included" : ", the last picture not compared (drawn by a graphics card)") +
+               " (at the end: state " +
                note_field(end, "state") + ", wave " + std::to_string(std::atoi(note_field(end, "wave").c_str()) + 1) +
                ", money " + note_field(end, "money") + ", " + note_field(end, "shot-down") + " airplanes shot down, " +
                note_field(end, "fired") + " rockets fired, " + note_field(end, "humans-lost") + " humans lost)";

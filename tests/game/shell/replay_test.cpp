@@ -192,6 +192,35 @@ TEST_F(ReplayTest, ADivergenceIsReportedAtTheFirstFrameThatDiffers) {
   }
 }
 
+// The last picture is compared to the bit only when both sides drew it with the software rasteriser; a
+// window drawing through a graphics card records "-" there, which matches any picture.
+TEST_F(ReplayTest, TheLastPictureCountsUnlessAGraphicsCardDrewIt) {
+  ASSERT_EQ(record_short("short.rec"), 300);
+  const std::string whole = read_file("short.rec");
+  const size_t at = whole.rfind("picture=");
+  ASSERT_NE(at, std::string::npos);
+  const size_t crc = at + std::string("picture=").size();
+  struct Case {
+    const char* name;
+    std::string crc_text;  // as long as the recorded one, so the entry's length stays
+    ReplayResult::Outcome outcome;
+    const char* report;
+  };
+  const std::string other = std::string(whole.substr(crc, 1) == "0" ? "1" : "0") + whole.substr(crc + 1, 7);
+  const Case cases[] = {
+      {"the recorded picture", whole.substr(crc, 8), ReplayResult::Matched, "the last picture included"},
+      {"another picture", other, ReplayResult::Diverged, "at frame 300: picture "},
+      {"drawn by a graphics card", "--------", ReplayResult::Matched, "the last picture not compared"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("edited.rec", whole.substr(0, crc) + c.crc_text + whole.substr(crc + 8));
+    const ReplayResult r = replay("edited.rec");
+    EXPECT_EQ(r.outcome, c.outcome) << r.report;
+    EXPECT_NE(r.report.find(c.report), std::string::npos) << r.report;
+  }
+}
+
 // A recording whose header says otherwise: `edit` rewrites the header's text.
 void rewrite_header(const std::string& from, const std::string& to, const std::function<void(std::string&)>& edit) {
   JournalFile f = read_journal_file(from);
