@@ -4,6 +4,8 @@
 // (gpu.cpp) when it has a real one, and otherwise into the same software frame, which it then shows.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -74,6 +76,33 @@ void destroy_window() {
 
 // The drawing backend of a new window: the accelerated renderer unless it is missing, is software itself,
 // or the player asked for software.
+// Without a graphics device node (Mesa's /dev/dri, NVIDIA's /dev/nvidia0) any OpenGL is a software one.
+bool graphics_device_present() {
+  if (::access("/dev/nvidia0", F_OK) == 0) return true;
+  bool found = false;
+  if (DIR* d = ::opendir("/dev/dri")) {
+    while (const dirent* e = ::readdir(d))
+      if (std::string(e->d_name).rfind("renderD", 0) == 0 || std::string(e->d_name).rfind("card", 0) == 0) found = true;
+    ::closedir(d);
+  }
+  return found;
+}
+
+// Where the window will draw in software anyway, no accelerated renderer is made: merely opening one loads
+// the OpenGL driver, which with Mesa's software OpenGL costs about 60 MB and a good part of the start-up.
+bool software_without_probing(std::string& why) {
+  const gpu::Wish wish = gpu::wish();
+  if (wish == gpu::Wish::Software) {
+    why = "asked for";
+    return true;
+  }
+  if (wish == gpu::Wish::Auto && !graphics_device_present()) {
+    why = "no graphics device";
+    return true;
+  }
+  return false;
+}
+
 void choose_backend(bool headless) {
   const gpu::Wish wish = gpu::wish();
   std::string why = "asked for";
@@ -116,13 +145,21 @@ bool create_window(int depth, bool headless) {
   }
   // A smooth picture when the 4:3 frame is stretched to a bigger window or screen.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  g_win.renderer = SDL_CreateRenderer(g_win.window, -1,
-                                      SDL_RENDERER_ACCELERATED | (headless ? 0 : SDL_RENDERER_PRESENTVSYNC));
+  std::string software_why;
+  const bool plain = !headless && software_without_probing(software_why);
+  // SDL would otherwise open a test OpenGL context to decide how to show a software renderer's pixels.
+  if (plain) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!plain)
+    g_win.renderer = SDL_CreateRenderer(g_win.window, -1,
+                                        SDL_RENDERER_ACCELERATED | (headless ? 0 : SDL_RENDERER_PRESENTVSYNC));
   if (!g_win.renderer && !headless) g_win.renderer = SDL_CreateRenderer(g_win.window, -1, SDL_RENDERER_SOFTWARE);
   if (g_win.renderer && !g_pacing) SDL_RenderSetVSync(g_win.renderer, 0);
   if (g_win.renderer) {
     SDL_RenderSetLogicalSize(g_win.renderer, SCREEN_W, SCREEN_H);
-    choose_backend(headless);
+    if (plain)
+      std::fprintf(stderr, "Pellaron: drawing in software (%s)\n", software_why.c_str());
+    else
+      choose_backend(headless);
     if (headless && !gpu::active()) {
       destroy_window();
       return false;
