@@ -449,25 +449,10 @@ void draw_line(double x1, double y1, double x2, double y2, const raster::Paint& 
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || clip_empty(clip)) return;
   const Look l = shape_look(paint);
   if (!l.visible) return;
-  // The rasteriser's pixels exactly: the segment cut to the viewport with a pixel of slack, then Bresenham
-  // with both ends; runs along the long axis become one rectangle each.
-  const double bx0 = clip.x0 - 1.0, by0 = clip.y0 - 1.0, bx1 = clip.x1 + 1.0, by1 = clip.y1 + 1.0;
-  double t0 = 0.0, t1 = 1.0, dx = x2 - x1, dy = y2 - y1;
-  auto cut = [&](double q, double r) {
-    if (q == 0.0) return r >= 0.0;
-    const double k = r / q;
-    if (q < 0.0) {
-      if (k > t1) return false;
-      t0 = std::max(t0, k);
-    } else {
-      if (k < t0) return false;
-      t1 = std::min(t1, k);
-    }
-    return true;
-  };
-  if (!cut(-dx, x1 - bx0) || !cut(dx, bx1 - x1) || !cut(-dy, y1 - by0) || !cut(dy, by1 - y1)) return;
-  int x = static_cast<int>(std::floor(x1 + t0 * dx)), y = static_cast<int>(std::floor(y1 + t0 * dy));
-  const int ex = static_cast<int>(std::floor(x1 + t1 * dx)), ey = static_cast<int>(std::floor(y1 + t1 * dy));
+  // The rasteriser's pixels exactly: its end pixels, then Bresenham with both ends; runs along the long
+  // axis become one rectangle each.
+  int x = 0, y = 0, ex = 0, ey = 0;
+  if (!raster::line_ends(clip, x1, y1, x2, y2, x, y, ex, ey)) return;
   const int adx = std::abs(ex - x), ady = std::abs(ey - y);
   const int stepx = ex > x ? 1 : -1, stepy = ey > y ? 1 : -1;
   const bool across = adx >= ady;

@@ -600,10 +600,9 @@ void draw_oval(const Target& t, const Placement& p, double w, double h, const Pa
   });
 }
 
-void draw_line(const Target& t, double x1, double y1, double x2, double y2, const Paint& paint) {
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || t.clip.empty()) return;
-  // Cut the segment to the viewport (one pixel of slack) so far-away ends cost nothing.
-  const double bx0 = t.clip.x0 - 1.0, by0 = t.clip.y0 - 1.0, bx1 = t.clip.x1 + 1.0, by1 = t.clip.y1 + 1.0;
+bool line_ends(const Box& c, double x1, double y1, double x2, double y2, int& xa, int& ya, int& xb, int& yb) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || c.empty()) return false;
+  const double bx0 = c.x0 - 1.0, by0 = c.y0 - 1.0, bx1 = c.x1 + 1.0, by1 = c.y1 + 1.0;
   double t0 = 0.0, t1 = 1.0, dx = x2 - x1, dy = y2 - y1;
   auto clip = [&](double q, double r) {  // keeps the part where q * t <= r
     if (q == 0.0) return r >= 0.0;
@@ -617,9 +616,17 @@ void draw_line(const Target& t, double x1, double y1, double x2, double y2, cons
     }
     return true;
   };
-  if (!clip(-dx, x1 - bx0) || !clip(dx, bx1 - x1) || !clip(-dy, y1 - by0) || !clip(dy, by1 - y1)) return;
-  int ix = static_cast<int>(std::floor(x1 + t0 * dx)), iy = static_cast<int>(std::floor(y1 + t0 * dy));
-  const int ex = static_cast<int>(std::floor(x1 + t1 * dx)), ey = static_cast<int>(std::floor(y1 + t1 * dy));
+  if (!clip(-dx, x1 - bx0) || !clip(dx, bx1 - x1) || !clip(-dy, y1 - by0) || !clip(dy, by1 - y1)) return false;
+  xa = static_cast<int>(std::floor(x1 + t0 * dx));
+  ya = static_cast<int>(std::floor(y1 + t0 * dy));
+  xb = static_cast<int>(std::floor(x1 + t1 * dx));
+  yb = static_cast<int>(std::floor(y1 + t1 * dy));
+  return true;
+}
+
+void draw_line(const Target& t, double x1, double y1, double x2, double y2, const Paint& paint) {
+  int ix = 0, iy = 0, ex = 0, ey = 0;
+  if (!line_ends(t.clip, x1, y1, x2, y2, ix, iy, ex, ey)) return;
   const int adx = std::abs(ex - ix), ady = std::abs(ey - iy);
   const int stepx = ex > ix ? 1 : -1, stepy = ey > iy ? 1 : -1;
   with_op(paint, [&](auto op) {

@@ -65,6 +65,9 @@ void draw_cell(const Target& t, const ImageData& img, int frame, const Placement
 // A w x h rectangle or the ellipse inside it, the placement's object coordinates being (0..w, 0..h).
 void draw_rect(const Target& t, const Placement& p, double w, double h, const Paint& paint);
 void draw_oval(const Target& t, const Placement& p, double w, double h, const Paint& paint);
+// The end pixels of a segment cut to the clip box with one pixel of slack, so far-away ends cost nothing;
+// false when no part of it comes near the box. Both drawing backends step Bresenham between these ends.
+bool line_ends(const Box& clip, double x1, double y1, double x2, double y2, int& xa, int& ya, int& xb, int& yb);
 // One pixel wide, both end pixels included; (x1, y1) and (x2, y2) are screen coordinates.
 void draw_line(const Target& t, double x1, double y1, double x2, double y2, const Paint& paint);
 
