@@ -25,6 +25,7 @@
 #include "shell/config.h"
 #include "shell/shared_media.h"
 #include "shell/shell.h"
+#include "stress_scene.h"
 #include "world/world.h"
 #include "world/world_lists.h"
 
@@ -88,8 +89,6 @@ void wave_frame(int f) {
   Shell::frame();
 }
 
-constexpr int kBlood = 5000, kExplosions = 50, kClouds = 20;
-
 bool stress_setup() {
   if (!open_graphics(1024, 768, 0, 1000)) return false;
   auto_mid_handle(true);
@@ -99,38 +98,13 @@ bool stress_setup() {
   load_shared_media();
   load_config("training/config.txt");
   p = Player::create();
-  MAX_PARTICLES = kBlood;
-  World::resetLists();
-  World::blood_count = 0;
-  for (int i = 0; i < 20; ++i) Human::create(1000000);
-  w = Weather::create(1, 1, 1, 1, 0);
-  return IMG_PARTICLE && Human::image;
+  return stress_scene::populate();
 }
 
 // Tops the scene up to its counts, then one frame of effects in full weather.
 void stress_frame(int) {
-  int blood = 0, explosions = 0, clouds = 0;
-  for (const auto& q : PARTICLELIST) {
-    Particle* x = q.get();
-    if (dynamic_cast<Blood*>(x)) ++blood;
-    else if (dynamic_cast<Explosion*>(x)) ++explosions;
-    else ++clouds;
-  }
-  static const int kinds[] = {0, 0, 1, -1, 2, 3, 5, 6};
-  for (int k = blood; k < kBlood; ++k)
-    World::createBlood(rand_int(0, 1023), rand_int(100, 700), rand_int(0, 359), rand_float(1, 6), rand_float(0.3f, 1),
-                       kinds[k % 8], rand_int(60, 200));
-  for (int k = explosions; k < kExplosions; ++k)
-    World::createExplosion(k % 5 == 0 ? 1 : 0, rand_int(50, 970), rand_int(100, 700), 40, rand_float(0.5f, 2), 1, 1, 0);
-  for (int k = clouds; k < kClouds; ++k)
-    World::createCloud(k % 2, rand_int(50, 970), rand_int(400, 700), 200, rand_float(1, 2), 1, 1);
-  TIME = 1;
-  clear_screen();
-  w->update(0);
-  for (auto h : HUMANLIST) h->update();
-  for (auto q : PARTICLELIST)
-    if (q->update() == 0) PARTICLELIST.remove(q);
-  w->update(1);
+  stress_scene::refill();
+  stress_scene::draw(true);
   flip();
 }
 
