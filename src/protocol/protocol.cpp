@@ -204,7 +204,10 @@ std::vector<std::string> preset_images(const std::string& file) {
   images.reserve(areas.size());
   for (const auto& a : areas) {
     // A preset is read from the first header line that contains "[" + its name + "]", in any case.
-    const std::string tag = "[" + lower_ascii(a) + "]";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "[" + a temporary in Release builds.
+    std::string tag = "[";
+    tag += lower_ascii(a);
+    tag += ']';
     std::string image;
     for (std::size_t h = 0; h < headers.size(); ++h) {
       if (lower_ascii(lines[headers[h]]).find(tag) == std::string::npos) continue;
