@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "drawlist.h"
 #include "gpu.h"
 #include "images.h"
 #include "internal.h"
@@ -183,6 +184,7 @@ void present() {
     return;
   }
   if (!g_win.texture) return;
+  drawlist::finish();
   SDL_UpdateTexture(g_win.texture, nullptr, g_frame.data(), SCREEN_W * 4);
   SDL_SetRenderDrawColor(g_win.renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_win.renderer);  // the borders around the 4:3 picture
@@ -233,16 +235,13 @@ bool covers(const ImageData& img, const raster::Placement& p, const raster::Box&
   return true;
 }
 
-// Copies between the frame's viewport and the cache; to_frame chooses the direction.
-void copy_viewport(const raster::Box& c, bool to_frame) {
+// Keeps the frame's viewport in the cache, row by row.
+void keep_viewport(const raster::Box& c) {
   const size_t row = static_cast<size_t>(c.x1 - c.x0);
-  if (!to_frame) g_cover.pixels.resize(row * static_cast<size_t>(c.y1 - c.y0));
-  for (int y = c.y0; y < c.y1; ++y) {
-    uint32_t* screen = g_frame.data() + static_cast<size_t>(y) * SCREEN_W + c.x0;
-    uint32_t* kept = g_cover.pixels.data() + static_cast<size_t>(y - c.y0) * row;
-    if (to_frame) std::copy_n(kept, row, screen);
-    else std::copy_n(screen, row, kept);
-  }
+  g_cover.pixels.resize(row * static_cast<size_t>(c.y1 - c.y0));
+  for (int y = c.y0; y < c.y1; ++y)
+    std::copy_n(g_frame.data() + static_cast<size_t>(y) * SCREEN_W + c.x0, row,
+                g_cover.pixels.data() + static_cast<size_t>(y - c.y0) * row);
 }
 
 }  // namespace
@@ -254,6 +253,7 @@ void graphics_reset() {
   if (g_open) close_graphics();
   g_state = DrawState{};
   g_mouse_hidden = false;
+  drawlist::discard();
   std::fill(g_frame.begin(), g_frame.end(), 0xFF000000u);
   g_frame_stale = false;
   g_cover = CoverCache{};
@@ -275,9 +275,7 @@ bool open_graphics(int width, int height, int depth, int hz) {
 }
 
 void close_graphics() {
-  if (gpu::active()) {
-    frame_pixels();  // the frame stays readable once the window is gone
-  }
+  frame_pixels();  // the frame stays readable once the window is gone
   destroy_window();
   g_open = false;
 }
@@ -296,10 +294,13 @@ void clear_screen() {
     g_frame_stale = true;
     return;
   }
-  std::fill(g_frame.begin(), g_frame.end(), g_state.clear);
+  // What waits is drawn first, so a frame that was never shown still costs its drawing.
+  drawlist::finish();
+  drawlist::add_fill(raster::Target{g_frame.data(), SCREEN_W, raster::Box{0, 0, SCREEN_W, SCREEN_H}}, g_state.clear);
 }
 
 void flip() {
+  drawlist::finish();
   if (g_win.window && platform_mode() == PlatformMode::Real) {
     if (g_pacing) {
       present();
@@ -395,20 +396,21 @@ void draw_image(const Image& img, float x, float y, int frame) {
   if (replaces) {
     const auto key = placement_key(p);
     if (g_cover.img.lock() == img && g_cover.frame == frame && g_cover.key == key && same_box(g_cover.clip, t.clip)) {
-      copy_viewport(t.clip, true);
+      drawlist::add_copy(t, g_cover.pixels.data());
       return;
     }
-    raster::draw_cell(t, *img, frame, p, pt);
+    drawlist::add_cell(t, img, frame, p, pt);
     if (covers(*img, p, t.clip)) {
+      drawlist::finish();
       g_cover.img = img;
       g_cover.frame = frame;
       g_cover.key = key;
       g_cover.clip = t.clip;
-      copy_viewport(t.clip, false);
+      keep_viewport(t.clip);
     }
     return;
   }
-  raster::draw_cell(t, *img, frame, p, pt);
+  drawlist::add_cell(t, img, frame, p, pt);
 }
 
 void draw_rect(float x, float y, float w, float h) {
@@ -417,7 +419,7 @@ void draw_rect(float x, float y, float w, float h) {
     g_frame_stale = true;
     return;
   }
-  raster::draw_rect(target(), place_here(x, y, 0.0f, 0.0f), w, h, paint());
+  drawlist::add_rect(target(), place_here(x, y, 0.0f, 0.0f), w, h, paint());
 }
 
 void draw_oval(float x, float y, float w, float h) {
@@ -426,7 +428,7 @@ void draw_oval(float x, float y, float w, float h) {
     g_frame_stale = true;
     return;
   }
-  raster::draw_oval(target(), place_here(x, y, 0.0f, 0.0f), w, h, paint());
+  drawlist::add_oval(target(), place_here(x, y, 0.0f, 0.0f), w, h, paint());
 }
 
 // The first end is the position; the second end is turned and scaled around it like a picture.
@@ -440,7 +442,7 @@ void draw_line(float x1, float y1, float x2, float y2) {
     g_frame_stale = true;
     return;
   }
-  raster::draw_line(target(), p.px, p.py, p.px + p.m00 * dx + p.m01 * dy, p.py + p.m10 * dx + p.m11 * dy, paint());
+  drawlist::add_line(target(), p.px, p.py, p.px + p.m00 * dx + p.m01 * dy, p.py + p.m10 * dx + p.m11 * dy, paint());
 }
 
 int text_width(const std::string& text) { return 8 * static_cast<int>(text.size()); }
@@ -448,6 +450,7 @@ int text_height(const std::string&) { return 16; }
 
 // With the accelerated backend the frame is read back from the renderer, once per drawn frame.
 const uint32_t* frame_pixels() {
+  drawlist::finish();
   if (gpu::active() && g_frame_stale && gpu::read(g_frame.data())) g_frame_stale = false;
   return g_frame.data();
 }

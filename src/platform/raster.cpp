@@ -87,19 +87,21 @@ class RowHelper {
     return helper;
   }
 
-  // Draws rows [y0, y1) through fn, both threads taking bands until none is left; returns when all are drawn.
-  void run(Fn fn, void* ctx, int y0, int y1) {
+  // Calls fn over [y0, y1) in pieces of `piece`, both threads taking pieces until none is left; returns
+  // when all are done.
+  void run(Fn fn, void* ctx, int y0, int y1, int piece) {
     {
       std::lock_guard<std::mutex> lk(m_);
       fn_ = fn;
       ctx_ = ctx;
       end_ = y1;
+      piece_ = piece;
       next_.store(y0, std::memory_order_relaxed);
       open_ = true;
       ++generation_;
     }
     go_.notify_one();
-    take_bands(fn, ctx, y1);
+    take_pieces(fn, ctx, y1, piece);
     std::unique_lock<std::mutex> lk(m_);
     open_ = false;  // a helper waking only now finds nothing to do
     done_.wait(lk, [this] { return !helper_in_; });
@@ -108,11 +110,11 @@ class RowHelper {
  private:
   RowHelper() { std::thread([this] { loop(); }).detach(); }  // lives as long as the program
 
-  void take_bands(Fn fn, void* ctx, int end) {
+  void take_pieces(Fn fn, void* ctx, int end, int piece) {
     for (;;) {
-      const int y = next_.fetch_add(BAND_ROWS, std::memory_order_relaxed);
+      const int y = next_.fetch_add(piece, std::memory_order_relaxed);
       if (y >= end) return;
-      fn(ctx, y, std::min(y + BAND_ROWS, end));
+      fn(ctx, y, std::min(y + piece, end));
     }
   }
 
@@ -125,9 +127,9 @@ class RowHelper {
       helper_in_ = true;
       const Fn fn = fn_;
       void* const ctx = ctx_;
-      const int end = end_;
+      const int end = end_, piece = piece_;
       lk.unlock();
-      take_bands(fn, ctx, end);
+      take_pieces(fn, ctx, end, piece);
       lk.lock();
       helper_in_ = false;
       done_.notify_one();
@@ -138,7 +140,7 @@ class RowHelper {
   std::condition_variable go_, done_;
   Fn fn_ = nullptr;
   void* ctx_ = nullptr;
-  int end_ = 0;
+  int end_ = 0, piece_ = 1;
   std::atomic<int> next_{0};
   bool open_ = false;
   bool helper_in_ = false;
@@ -147,14 +149,14 @@ class RowHelper {
 
 // Calls rows(y0, y1) for the rows of box b: at once for a small box, else in bands on both threads.
 template <class Rows>
-void share_rows(const Box& b, Rows& rows) {
-  RowHelper* helper = RowHelper::get();
+void share_rows(const Target& t, const Box& b, Rows& rows) {
+  RowHelper* helper = t.share ? RowHelper::get() : nullptr;
   const int64_t area = int64_t{b.x1 - b.x0} * (b.y1 - b.y0);
   if (!helper || area < SHARE_FROM_PIXELS || b.y1 - b.y0 < 2 * BAND_ROWS) {
     rows(b.y0, b.y1);
     return;
   }
-  helper->run([](void* ctx, int y0, int y1) { (*static_cast<Rows*>(ctx))(y0, y1); }, &rows, b.y0, b.y1);
+  helper->run([](void* ctx, int y0, int y1) { (*static_cast<Rows*>(ctx))(y0, y1); }, &rows, b.y0, b.y1, BAND_ROWS);
 }
 
 // Colour and alpha as multipliers 0..256 of the premultiplied source.
@@ -441,6 +443,16 @@ int clamp_coord(double v) {
 
 }  // namespace
 
+void for_pieces(int begin, int end, int piece, void (*fn)(void* ctx, int i0, int i1), void* ctx) {
+  if (begin >= end) return;
+  RowHelper* helper = RowHelper::get();
+  if (!helper || end - begin <= piece) {
+    fn(ctx, begin, end);
+    return;
+  }
+  helper->run(fn, ctx, begin, end, std::max(1, piece));
+}
+
 Placement place(double px, double py, double hx, double hy, double sx, double sy, double degrees) {
   Placement p;
   const double far = 1e7;
@@ -541,7 +553,7 @@ void draw_cell(const Target& t, const ImageData& img, int frame, const Placement
       else
         cell_rows<Sampling::Nearest>(t, f, stride, p, part, w, h, op);
     };
-    share_rows(b, rows);
+    share_rows(t, b, rows);
   });
 }
 
@@ -555,6 +567,13 @@ void shape_range(double w, double h, int64_t& ulo, int64_t& uhi, int64_t& vlo, i
   vhi = std::max<int64_t>(0, fh);
 }
 }  // namespace
+
+Box shape_bounds(const Placement& p, double w, double h) {
+  if (!p.valid || !std::isfinite(w) || !std::isfinite(h)) return Box{};
+  int64_t ulo, uhi, vlo, vhi;
+  shape_range(w, h, ulo, uhi, vlo, vhi);
+  return bounds(p, ulo, uhi, vlo, vhi);
+}
 
 void draw_rect(const Target& t, const Placement& p, double w, double h, const Paint& paint) {
   if (!p.valid || !std::isfinite(w) || !std::isfinite(h)) return;
@@ -571,7 +590,7 @@ void draw_rect(const Target& t, const Placement& p, double w, double h, const Pa
         for (int x = lo; x < hi; ++x) op(d[x], 0xFFFFFFFFu);
       }
     };
-    share_rows(b, rows);
+    share_rows(t, b, rows);
   });
 }
 
@@ -596,7 +615,7 @@ void draw_oval(const Target& t, const Placement& p, double w, double h, const Pa
         }
       }
     };
-    share_rows(b, rows);
+    share_rows(t, b, rows);
   });
 }
 
@@ -624,7 +643,7 @@ bool line_ends(const Box& c, double x1, double y1, double x2, double y2, int& xa
   return true;
 }
 
-void draw_line(const Target& t, double x1, double y1, double x2, double y2, const Paint& paint) {
+void draw_line(const Target& t, double x1, double y1, double x2, double y2, const Paint& paint, int row0, int row1) {
   int ix = 0, iy = 0, ex = 0, ey = 0;
   if (!line_ends(t.clip, x1, y1, x2, y2, ix, iy, ex, ey)) return;
   const int adx = std::abs(ex - ix), ady = std::abs(ey - iy);
@@ -632,7 +651,7 @@ void draw_line(const Target& t, double x1, double y1, double x2, double y2, cons
   with_op(paint, [&](auto op) {
     int x = ix, y = iy, err = adx - ady;
     for (;;) {
-      if (x >= t.clip.x0 && x < t.clip.x1 && y >= t.clip.y0 && y < t.clip.y1)
+      if (x >= t.clip.x0 && x < t.clip.x1 && y >= t.clip.y0 && y < t.clip.y1 && y >= row0 && y < row1)
         op(t.pixels[static_cast<ptrdiff_t>(y) * t.stride + x], 0xFFFFFFFFu);
       if (x == ex && y == ey) break;
       int e2 = 2 * err;

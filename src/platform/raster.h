@@ -59,16 +59,26 @@ struct Target {
   uint32_t* pixels = nullptr;
   int stride = 0;
   Box clip;  // viewport, already inside the frame
+  bool share = true;  // big drawings may hand rows to the helper thread (not from inside a band of rows)
 };
+
+// Calls fn(ctx, i0, i1) for pieces of [begin, end), `piece` at a time, on the calling thread and the helper
+// thread together; returns when every piece is done. Without a second core the caller does them all.
+void for_pieces(int begin, int end, int piece, void (*fn)(void* ctx, int i0, int i1), void* ctx);
 
 void draw_cell(const Target& t, const ImageData& img, int frame, const Placement& p, const Paint& paint);
 // A w x h rectangle or the ellipse inside it, the placement's object coordinates being (0..w, 0..h).
 void draw_rect(const Target& t, const Placement& p, double w, double h, const Paint& paint);
 void draw_oval(const Target& t, const Placement& p, double w, double h, const Paint& paint);
+// A screen box holding every pixel draw_rect or draw_oval may touch for the same shape.
+Box shape_bounds(const Placement& p, double w, double h);
 // The end pixels of a segment cut to the clip box with one pixel of slack, so far-away ends cost nothing;
 // false when no part of it comes near the box. Both drawing backends step Bresenham between these ends.
 bool line_ends(const Box& clip, double x1, double y1, double x2, double y2, int& xa, int& ya, int& xb, int& yb);
-// One pixel wide, both end pixels included; (x1, y1) and (x2, y2) are screen coordinates.
-void draw_line(const Target& t, double x1, double y1, double x2, double y2, const Paint& paint);
+// One pixel wide, both end pixels included; (x1, y1) and (x2, y2) are screen coordinates. Only the rows
+// [row0, row1) are drawn, while the ends stay those of the whole clip box, so a line drawn in bands of rows
+// steps exactly the pixels it steps when drawn whole.
+void draw_line(const Target& t, double x1, double y1, double x2, double y2, const Paint& paint, int row0 = 0,
+               int row1 = 1 << 30);
 
 }  // namespace raster
