@@ -133,7 +133,7 @@ bool build(const ImageData& img, ImageTextures& t, Sheets& out, Variant v, int t
   return true;
 }
 
-// The textures of an image, made at its first drawing; nullptr when it cannot have any.
+// The textures of an image, made when it loads or at its first drawing; nullptr when it cannot have any.
 ImageTextures* textures_of(const std::shared_ptr<ImageData>& img) {
   auto it = g.images.find(img.get());
   if (it != g.images.end()) {
@@ -365,6 +365,10 @@ void stop() {
 }
 
 bool active() { return g.renderer != nullptr; }
+
+void prepare(const std::shared_ptr<ImageData>& img) {
+  if (g.renderer && img) textures_of(img);
+}
 
 void clear(uint32_t argb) {
   flush();

@@ -33,6 +33,10 @@ bool start(SDL_Renderer* renderer, bool forced, std::string& why);
 void stop();
 bool active();
 
+// Makes an image's textures now, while it loads, rather than at its first drawing (images loaded before the
+// window opened still get theirs then).
+void prepare(const std::shared_ptr<ImageData>& img);
+
 void clear(uint32_t argb);
 void draw_cell(const std::shared_ptr<ImageData>& img, int frame, const raster::Placement& p, const raster::Paint& paint,
                const raster::Box& clip);

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 
+#include "gpu.h"
 #include "internal.h"
 
 namespace {
@@ -197,6 +198,7 @@ Image build_image(int width, int height, const uint32_t* argb, int cell_w, int c
                 f.pixels.begin() + static_cast<ptrdiff_t>(stride) * (cell_h + 1));
     img->frames.push_back(std::move(f));
   }
+  gpu::prepare(img);  // the window's textures, when it draws through the graphics card
   return img;
 }
 
