@@ -30,6 +30,9 @@ extern int COLOR_HPBAR_RED, COLOR_HPBAR_GREEN, COLOR_HPBAR_BLUE;
 extern Sound SND_SCREAM, SND_WIN, SND_WINNER, SND_SHOOT, SND_ANTHRAX, SND_NEWROUND;
 extern int UNSTOPPABLE_BONUS;
 
+// Back to the values before the first load_config (part of the program state's reset).
+void reset_config();
+
 // Reads "data/" + filename (a campaign folder + "/config.txt") and sets every global above, plus the
 // explosion and human images, the explosion and cry sounds, MUSIC_VOLUME, WINNER_TIME and the game
 // music. Keys the file lacks take their defaults; a missing file counts as an empty one.

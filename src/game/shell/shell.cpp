@@ -5,6 +5,7 @@
 #include "entities/airplane.h"
 #include "player/player.h"
 #include "player/shop.h"
+#include "shell/config.h"
 #include "shell/shared_media.h"
 #include "shell/sound_text.h"
 #include "effects/weather.h"
@@ -91,6 +92,8 @@ void reset_program_state() {
   // It decides which explosions read the clock, so a leftover one changes how a later game plays.
   SOUND_EXPLOSION_TIME.clear();
   reset_options();
+  // A campaign's economy from an earlier game must not decide a later one's prices or starting money.
+  reset_config();
 }
 
 void reset_all_lifetimes() {
