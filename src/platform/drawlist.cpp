@@ -56,6 +56,17 @@ void added() {
   if (g.used >= MAX_WAITING) finish();
 }
 
+void add_shape(Kind kind, const raster::Target& t, const raster::Placement& p, double w, double h,
+               const raster::Paint& paint) {
+  Command* c = add(t, kind, raster::shape_bounds(p, w, h));
+  if (!c) return;
+  c->p = p;
+  c->a = w;
+  c->b = h;
+  c->paint = paint;
+  added();
+}
+
 void draw_bands(void*, int band0, int band1) {
   for (int band = band0; band < band1; ++band) {
     const int r0 = band * BAND_ROWS, r1 = std::min(SCREEN_H, r0 + BAND_ROWS);
@@ -101,23 +112,11 @@ void add_cell(const raster::Target& t, const Image& img, int frame, const raster
 }
 
 void add_rect(const raster::Target& t, const raster::Placement& p, double w, double h, const raster::Paint& paint) {
-  Command* c = add(t, Kind::Rect, raster::shape_bounds(p, w, h));
-  if (!c) return;
-  c->p = p;
-  c->a = w;
-  c->b = h;
-  c->paint = paint;
-  added();
+  add_shape(Kind::Rect, t, p, w, h, paint);
 }
 
 void add_oval(const raster::Target& t, const raster::Placement& p, double w, double h, const raster::Paint& paint) {
-  Command* c = add(t, Kind::Oval, raster::shape_bounds(p, w, h));
-  if (!c) return;
-  c->p = p;
-  c->a = w;
-  c->b = h;
-  c->paint = paint;
-  added();
+  add_shape(Kind::Oval, t, p, w, h, paint);
 }
 
 void add_line(const raster::Target& t, double x1, double y1, double x2, double y2, const raster::Paint& paint) {
