@@ -11,7 +11,7 @@
 namespace drawlist {
 namespace {
 
-constexpr int BAND_ROWS = 32;
+constexpr int BAND_ROWS = 64;
 constexpr int BANDS = (SCREEN_H + BAND_ROWS - 1) / BAND_ROWS;
 // A list this long is drawn at once, whoever forgets to finish frames.
 constexpr size_t MAX_WAITING = size_t{1} << 16;
@@ -48,7 +48,14 @@ Command* add(const raster::Target& t, Kind kind, const raster::Box& touched) {
   c.kind = kind;
   c.target = t;
   c.target.share = false;
-  for (int band = box.y0 / BAND_ROWS; band <= (box.y1 - 1) / BAND_ROWS; ++band) g.bands[band].push_back(index);
+  // A fill or copy over whole bands replaces every pixel there, so what those bands held before is never seen:
+  // the frame's clear under a full-screen background costs nothing.
+  const bool replaces = (kind == Kind::Fill || kind == Kind::Copy) && box.x0 == 0 && box.x1 == SCREEN_W;
+  for (int band = box.y0 / BAND_ROWS; band <= (box.y1 - 1) / BAND_ROWS; ++band) {
+    if (replaces && box.y0 <= band * BAND_ROWS && box.y1 >= std::min(SCREEN_H, (band + 1) * BAND_ROWS))
+      g.bands[band].clear();
+    g.bands[band].push_back(index);
+  }
   return &c;
 }
 
