@@ -42,15 +42,6 @@ class AcceleratedDrawing {
   }
 };
 
-void restart_program_state() {
-  reset_program_state();
-  m.reset();
-  reset_menu_pages();
-  World::resetLists();
-  p.reset();
-  b.reset();
-}
-
 void step(int n) {
   for (int i = 0; i < n; ++i) {
     headless_advance(17);
@@ -195,11 +186,11 @@ Frame draw_with(const Scene& s, bool accelerated) {
   TempDir dir;
   AcceleratedDrawing backend(accelerated);
   platform_init(PlatformMode::Headless);
-  restart_program_state();
+  reset_all_lifetimes();
   s.draw();
   Frame out;
   if (!::testing::Test::HasFatalFailure()) out.assign(frame_pixels(), frame_pixels() + SCREEN_W * SCREEN_H);
-  restart_program_state();
+  reset_all_lifetimes();
   return out;
 }
 

@@ -81,12 +81,7 @@ class MenuWalk : public ::testing::Test {
   // What a restarted program finds: nothing but its files.
   void restart_program() {
     restart_true = 0;
-    reset_program_state();
-    m.reset();
-    reset_menu_pages();
-    World::resetLists();
-    p.reset();
-    b.reset();
+    reset_all_lifetimes();
     platform_init(PlatformMode::Headless);
     ASSERT_TRUE(Shell::startup());
   }
