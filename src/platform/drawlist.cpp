@@ -47,7 +47,6 @@ Command* add(const raster::Target& t, Kind kind, const raster::Box& touched) {
   const uint32_t index = static_cast<uint32_t>(g.used++);
   c.kind = kind;
   c.target = t;
-  c.target.share = false;
   // A fill or copy over whole bands replaces every pixel there, so what those bands held before is never seen:
   // the frame's clear under a full-screen background costs nothing.
   const bool replaces = (kind == Kind::Fill || kind == Kind::Copy) && box.x0 == 0 && box.x1 == SCREEN_W;

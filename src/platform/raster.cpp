@@ -4,9 +4,8 @@
 // centres fall inside the object (integer arithmetic, so a sprite covers the same pixels whatever the
 // row order or clipping). Pixels are blended by small inlined operations chosen once per drawing.
 //
-// Big drawings (full-screen layers, clouds, explosions close up) share their rows with a helper thread on
-// the second core. Each row is drawn whole by one thread with the same arithmetic, so the frame is exactly
-// the same whoever draws which row; small sprites are drawn at once, as the handing over would cost more.
+// A helper thread on the second core takes pieces of work handed out by for_pieces (the draw list's bands of
+// rows); a drawing itself is always drawn by the thread that calls it.
 #include "raster.h"
 
 #include <algorithm>
@@ -70,13 +69,7 @@ void run_1d(int64_t r, int64_t d, int64_t lo, int64_t hi, int64_t& klo, int64_t&
 
 inline uint32_t div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
-// ---- rows shared with a helper thread -----------------------------------------------------------------
-
-// Drawings covering fewer screen pixels than this are drawn by the caller alone.
-constexpr int64_t SHARE_FROM_PIXELS = 24 * 1024;
-// Rows are handed out in bands of this many, first come first served: when the helper is slow to wake
-// (a busy machine), the caller simply draws more bands itself and waits only for the band in the helper's hands.
-constexpr int BAND_ROWS = 8;
+// ---- pieces of work shared with a helper thread ------------------------------------------------------
 
 class RowHelper {
  public:
@@ -146,18 +139,6 @@ class RowHelper {
   bool helper_in_ = false;
   uint64_t generation_ = 0;
 };
-
-// Calls rows(y0, y1) for the rows of box b: at once for a small box, else in bands on both threads.
-template <class Rows>
-void share_rows(const Target& t, const Box& b, Rows& rows) {
-  RowHelper* helper = t.share ? RowHelper::get() : nullptr;
-  const int64_t area = int64_t{b.x1 - b.x0} * (b.y1 - b.y0);
-  if (!helper || area < SHARE_FROM_PIXELS || b.y1 - b.y0 < 2 * BAND_ROWS) {
-    rows(b.y0, b.y1);
-    return;
-  }
-  helper->run([](void* ctx, int y0, int y1) { (*static_cast<Rows*>(ctx))(y0, y1); }, &rows, b.y0, b.y1, BAND_ROWS);
-}
 
 // Colour and alpha as multipliers 0..256 of the premultiplied source.
 struct Mod {
@@ -542,18 +523,12 @@ void draw_cell(const Target& t, const ImageData& img, int frame, const Placement
     effective.alpha = 1.0f;
   }
   with_op(effective, [&](auto op) {
-    auto rows = [&](int y0, int y1) {
-      Box part = b;
-      part.y0 = y0;
-      part.y1 = y1;
-      if (p.axis_aligned_unit())
-        cell_rows<Sampling::Unit>(t, f, stride, p, part, w, h, op);
-      else if (img.filtered)
-        cell_rows<Sampling::Bilinear>(t, f, stride, p, part, w, h, op);
-      else
-        cell_rows<Sampling::Nearest>(t, f, stride, p, part, w, h, op);
-    };
-    share_rows(t, b, rows);
+    if (p.axis_aligned_unit())
+      cell_rows<Sampling::Unit>(t, f, stride, p, b, w, h, op);
+    else if (img.filtered)
+      cell_rows<Sampling::Bilinear>(t, f, stride, p, b, w, h, op);
+    else
+      cell_rows<Sampling::Nearest>(t, f, stride, p, b, w, h, op);
   });
 }
 
@@ -582,15 +557,12 @@ void draw_rect(const Target& t, const Placement& p, double w, double h, const Pa
   Box b = intersect(bounds(p, ulo, uhi, vlo, vhi), t.clip);
   if (b.empty()) return;
   with_op(paint, [&](auto op) {
-    auto rows = [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y) {
-        int lo, hi;
-        span(p, y, ulo, uhi, vlo, vhi, b.x0, b.x1, lo, hi);
-        uint32_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.stride;
-        for (int x = lo; x < hi; ++x) op(d[x], 0xFFFFFFFFu);
-      }
-    };
-    share_rows(t, b, rows);
+    for (int y = b.y0; y < b.y1; ++y) {
+      int lo, hi;
+      span(p, y, ulo, uhi, vlo, vhi, b.x0, b.x1, lo, hi);
+      uint32_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.stride;
+      for (int x = lo; x < hi; ++x) op(d[x], 0xFFFFFFFFu);
+    }
   });
 }
 
@@ -603,19 +575,16 @@ void draw_oval(const Target& t, const Placement& p, double w, double h, const Pa
   const double cu = 0.5 * static_cast<double>(ulo + uhi), cv = 0.5 * static_cast<double>(vlo + vhi);
   const double ru = 0.5 * static_cast<double>(uhi - ulo), rv = 0.5 * static_cast<double>(vhi - vlo);
   with_op(paint, [&](auto op) {
-    auto rows = [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y) {
-        int lo, hi;
-        span(p, y, ulo, uhi, vlo, vhi, b.x0, b.x1, lo, hi);
-        uint32_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.stride;
-        for (int x = lo; x < hi; ++x) {
-          double du = (static_cast<double>(p.u_at(x, y)) - cu) / ru;
-          double dv = (static_cast<double>(p.v_at(x, y)) - cv) / rv;
-          if (du * du + dv * dv <= 1.0) op(d[x], 0xFFFFFFFFu);
-        }
+    for (int y = b.y0; y < b.y1; ++y) {
+      int lo, hi;
+      span(p, y, ulo, uhi, vlo, vhi, b.x0, b.x1, lo, hi);
+      uint32_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.stride;
+      for (int x = lo; x < hi; ++x) {
+        double du = (static_cast<double>(p.u_at(x, y)) - cu) / ru;
+        double dv = (static_cast<double>(p.v_at(x, y)) - cv) / rv;
+        if (du * du + dv * dv <= 1.0) op(d[x], 0xFFFFFFFFu);
       }
-    };
-    share_rows(t, b, rows);
+    }
   });
 }
 

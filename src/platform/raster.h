@@ -59,7 +59,6 @@ struct Target {
   uint32_t* pixels = nullptr;
   int stride = 0;
   Box clip;  // viewport, already inside the frame
-  bool share = true;  // big drawings may hand rows to the helper thread (not from inside a band of rows)
 };
 
 // Calls fn(ctx, i0, i1) for pieces of [begin, end), `piece` at a time, on the calling thread and the helper
