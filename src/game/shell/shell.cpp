@@ -107,6 +107,8 @@ void reset_all_lifetimes() {
   remember_settings_file("");
   p.reset();
   b.reset();
+  // A shop visit's automatic buying; only the end of a wave cleared it, so a test could inherit it.
+  BuyScript::autobuy_used = 0;
   h.clear();
 }
 
