@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
     std::cerr << "pellaron: " << e.what() << " (see --help)\n";
     return 2;
   }
-  // The platform layer reads the choice when it opens the window.
-  if (software) ::setenv("PELLARON_RENDERER", "software", 1);
+  if (software) set_renderer_preference(Renderer::Software);
 
   if (app.count("--check-level") > 0) {
     // Paths as the game sees them: relative to the run tree beside the program.

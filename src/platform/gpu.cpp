@@ -22,8 +22,6 @@
 namespace gpu {
 namespace {
 
-bool g_headless_accelerated = false;
-
 // One texture variant of an image: every cell, with its border, in a grid on one or more sheets.
 struct Sheets {
   std::vector<SDL_Texture*> pages;
@@ -290,18 +288,6 @@ SDL_BlendMode compose(SDL_BlendFactor src, SDL_BlendFactor dst) {
 
 }  // namespace
 
-Wish wish() {
-  const char* v = std::getenv("PELLARON_RENDERER");
-  if (!v) return Wish::Auto;
-  const std::string s = v;
-  if (s == "software") return Wish::Software;
-  if (s == "accelerated") return Wish::Accelerated;
-  return Wish::Auto;
-}
-
-void set_headless_accelerated(bool on) { g_headless_accelerated = on; }
-bool headless_accelerated() { return g_headless_accelerated; }
-
 bool start(SDL_Renderer* renderer, bool forced, std::string& why) {
   stop();
   SDL_RendererInfo info;
@@ -363,8 +349,6 @@ void stop() {
   }
   g = Backend{};
 }
-
-bool active() { return g.renderer != nullptr; }
 
 void prepare(const std::shared_ptr<ImageData>& img) {
   if (g.renderer && img) textures_of(img);

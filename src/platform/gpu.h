@@ -1,8 +1,8 @@
 // The accelerated drawing backend: the window's frame drawn by SDL's renderer from textures (internal to the platform).
 //
-// graphics.cpp keeps the drawing state and hands every drawing call here once the window has an accelerated
-// renderer; the software rasteriser draws otherwise. Placements, paints and clip boxes are the rasteriser's,
-// so both backends cover the same pixels with the same blend.
+// graphics.cpp keeps the drawing state and, through its table of backends, hands every drawing call here once
+// the window has an accelerated renderer; the software rasteriser draws otherwise. Placements, paints and clip
+// boxes are the rasteriser's, so both backends cover the same pixels with the same blend.
 #pragma once
 
 #include <SDL.h>
@@ -16,22 +16,10 @@
 
 namespace gpu {
 
-// What the player or support asked for: PELLARON_RENDERER=software|accelerated (the program's --software sets
-// "software"). Auto takes the accelerated renderer unless it is itself a software implementation.
-enum class Wish { Auto, Software, Accelerated };
-Wish wish();
-
-// Headless mode draws through the accelerated renderer in a hidden window of SDL's offscreen video driver
-// (or the display, when that driver is missing), forced even on a software OpenGL: for comparing the
-// backends with everything else headless. Lasts until turned off (platform_init leaves it).
-void set_headless_accelerated(bool on);
-bool headless_accelerated();
-
 // Takes over drawing for the renderer of the window when it should (why says what was decided, for the
-// log); false leaves drawing to the software rasteriser.
+// log); false leaves drawing to the software rasteriser. forced: even when the renderer is a software OpenGL.
 bool start(SDL_Renderer* renderer, bool forced, std::string& why);
 void stop();
-bool active();
 
 // Makes an image's textures now, while it loads, rather than at its first drawing (images loaded before the
 // window opened still get theirs then).

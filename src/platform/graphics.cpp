@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -62,134 +64,6 @@ raster::Paint paint() {
 raster::Placement place_here(float x, float y, float hx, float hy) {
   return raster::place(static_cast<double>(x) + g_state.ox, static_cast<double>(y) + g_state.oy, hx, hy, g_state.sx,
                        g_state.sy, g_state.rotation);
-}
-
-void destroy_window() {
-  gpu::stop();
-  if (g_win.texture) SDL_DestroyTexture(g_win.texture);
-  if (g_win.renderer) SDL_DestroyRenderer(g_win.renderer);
-  if (g_win.window) {
-    SDL_DestroyWindow(g_win.window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
-  g_win = Window{};
-}
-
-// The drawing backend of a new window: the accelerated renderer unless it is missing, is software itself,
-// or the player asked for software.
-// Without a graphics device node (Mesa's /dev/dri, NVIDIA's /dev/nvidia0) any OpenGL is a software one.
-bool graphics_device_present() {
-  if (::access("/dev/nvidia0", F_OK) == 0) return true;
-  bool found = false;
-  if (DIR* d = ::opendir("/dev/dri")) {
-    while (const dirent* e = ::readdir(d))
-      if (std::string(e->d_name).rfind("renderD", 0) == 0 || std::string(e->d_name).rfind("card", 0) == 0) found = true;
-    ::closedir(d);
-  }
-  return found;
-}
-
-// Where the window will draw in software anyway, no accelerated renderer is made: merely opening one loads
-// the OpenGL driver, which with Mesa's software OpenGL costs about 60 MB and a good part of the start-up.
-bool software_without_probing(std::string& why) {
-  const gpu::Wish wish = gpu::wish();
-  if (wish == gpu::Wish::Software) {
-    why = "asked for";
-    return true;
-  }
-  if (wish == gpu::Wish::Auto && !graphics_device_present()) {
-    why = "no graphics device";
-    return true;
-  }
-  return false;
-}
-
-void choose_backend(bool headless) {
-  const gpu::Wish wish = gpu::wish();
-  std::string why = "asked for";
-  const bool accelerated =
-      (headless || wish != gpu::Wish::Software) &&
-      gpu::start(g_win.renderer, headless || wish == gpu::Wish::Accelerated, why);
-  if (!headless) std::fprintf(stderr, "Pellaron: drawing %s (%s)\n", accelerated ? "accelerated" : "in software", why.c_str());
-}
-
-// headless: a hidden window for the accelerated backend, on SDL's offscreen video driver where it exists.
-bool create_window(int depth, bool headless) {
-  if (headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  int video = SDL_InitSubSystem(SDL_INIT_VIDEO);
-  if (headless) {
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (video != 0) video = SDL_InitSubSystem(SDL_INIT_VIDEO);
-  }
-  if (video != 0) {
-    SDL_Log("No video: %s", SDL_GetError());
-    return false;
-  }
-  Uint32 flags = headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
-  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = SCREEN_W, h = SCREEN_H;
-  SDL_DisplayMode desktop;
-  if (depth != 0 && !headless) {
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    // Already covering the desktop, so the picture fills the screen even where no window manager
-    // carries out the full-screen request.
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-      x = y = 0;
-      w = desktop.w;
-      h = desktop.h;
-    }
-  }
-  g_win.window = SDL_CreateWindow("Pellaron", x, y, w, h, flags);
-  if (!g_win.window) {
-    SDL_Log("No window: %s", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
-  // A smooth picture when the 4:3 frame is stretched to a bigger window or screen.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  std::string software_why;
-  const bool plain = !headless && software_without_probing(software_why);
-  // SDL would otherwise open a test OpenGL context to decide how to show a software renderer's pixels.
-  if (plain) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (!plain)
-    g_win.renderer = SDL_CreateRenderer(g_win.window, -1,
-                                        SDL_RENDERER_ACCELERATED | (headless ? 0 : SDL_RENDERER_PRESENTVSYNC));
-  if (!g_win.renderer && !headless) g_win.renderer = SDL_CreateRenderer(g_win.window, -1, SDL_RENDERER_SOFTWARE);
-  if (g_win.renderer && !g_pacing) SDL_RenderSetVSync(g_win.renderer, 0);
-  if (g_win.renderer) {
-    SDL_RenderSetLogicalSize(g_win.renderer, SCREEN_W, SCREEN_H);
-    if (plain)
-      std::fprintf(stderr, "Pellaron: drawing in software (%s)\n", software_why.c_str());
-    else
-      choose_backend(headless);
-    if (headless && !gpu::active()) {
-      destroy_window();
-      return false;
-    }
-    if (!gpu::active())
-      g_win.texture = SDL_CreateTexture(g_win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        SCREEN_W, SCREEN_H);
-  }
-  if (!g_win.texture && !gpu::active()) {
-    SDL_Log("No renderer: %s", SDL_GetError());
-    destroy_window();
-    return false;
-  }
-  SDL_ShowCursor(g_mouse_hidden ? SDL_DISABLE : SDL_ENABLE);
-  return true;
-}
-
-void present() {
-  if (gpu::active()) {
-    gpu::present();
-    return;
-  }
-  if (!g_win.texture) return;
-  drawlist::finish();
-  SDL_UpdateTexture(g_win.texture, nullptr, g_frame.data(), SCREEN_W * 4);
-  SDL_SetRenderDrawColor(g_win.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(g_win.renderer);  // the borders around the 4:3 picture
-  SDL_RenderCopy(g_win.renderer, g_win.texture, nullptr, nullptr);
-  SDL_RenderPresent(g_win.renderer);
 }
 
 // Vsync may be missing (or the driver may ignore it): sleep away what is left of the frame's time.
@@ -244,6 +118,244 @@ void keep_viewport(const raster::Box& c) {
                 g_cover.pixels.data() + static_cast<size_t>(y - c.y0) * row);
 }
 
+// Each backend draws what the public calls below have placed, painted and clipped: the software one into
+// g_frame through the draw list, the accelerated one through SDL's renderer into its target texture.
+struct Backend {
+  Renderer renderer;
+  void (*clear)(uint32_t argb);
+  void (*image)(const Image& img, int frame, const raster::Target& t, const raster::Placement& p,
+                const raster::Paint& pt);
+  void (*rect)(const raster::Target& t, const raster::Placement& p, double w, double h, const raster::Paint& pt);
+  void (*oval)(const raster::Target& t, const raster::Placement& p, double w, double h, const raster::Paint& pt);
+  void (*line)(const raster::Target& t, double x1, double y1, double x2, double y2, const raster::Paint& pt);
+  void (*present)();
+  void (*read_back)();  // brings g_frame up to date with what was drawn
+};
+
+void software_clear(uint32_t argb) {
+  // What waits is drawn first, so a frame that was never shown still costs its drawing.
+  drawlist::finish();
+  drawlist::add_fill(raster::Target{g_frame.data(), SCREEN_W, raster::Box{0, 0, SCREEN_W, SCREEN_H}}, argb);
+}
+
+void software_image(const Image& img, int frame, const raster::Target& t, const raster::Placement& p,
+                    const raster::Paint& pt) {
+  const bool replaces = pt.blend == BLEND_SOLID && pt.r >= 255 && pt.g >= 255 && pt.b >= 255 && p.valid &&
+                        frame >= 0 && frame < static_cast<int>(img->frames.size()) &&
+                        img->frames[static_cast<size_t>(frame)].opaque && !t.clip.empty();
+  if (replaces) {
+    const auto key = placement_key(p);
+    if (g_cover.img.lock() == img && g_cover.frame == frame && g_cover.key == key && same_box(g_cover.clip, t.clip)) {
+      drawlist::add_copy(t, g_cover.pixels.data());
+      return;
+    }
+    drawlist::add_cell(t, img, frame, p, pt);
+    if (covers(*img, p, t.clip)) {
+      drawlist::finish();
+      g_cover.img = img;
+      g_cover.frame = frame;
+      g_cover.key = key;
+      g_cover.clip = t.clip;
+      keep_viewport(t.clip);
+    }
+    return;
+  }
+  drawlist::add_cell(t, img, frame, p, pt);
+}
+
+void software_present() {
+  if (!g_win.texture) return;
+  drawlist::finish();
+  SDL_UpdateTexture(g_win.texture, nullptr, g_frame.data(), SCREEN_W * 4);
+  SDL_SetRenderDrawColor(g_win.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_win.renderer);  // the borders around the 4:3 picture
+  SDL_RenderCopy(g_win.renderer, g_win.texture, nullptr, nullptr);
+  SDL_RenderPresent(g_win.renderer);
+}
+
+const Backend SOFTWARE{
+    .renderer = Renderer::Software,
+    .clear = software_clear,
+    .image = software_image,
+    .rect = drawlist::add_rect,
+    .oval = drawlist::add_oval,
+    .line = drawlist::add_line,
+    .present = software_present,
+    .read_back = [] {},
+};
+
+void accelerated_clear(uint32_t argb) {
+  gpu::clear(argb);
+  g_frame_stale = true;
+}
+
+void accelerated_image(const Image& img, int frame, const raster::Target& t, const raster::Placement& p,
+                       const raster::Paint& pt) {
+  gpu::draw_cell(img, frame, p, pt, t.clip);
+  g_frame_stale = true;
+}
+
+void accelerated_rect(const raster::Target& t, const raster::Placement& p, double w, double h, const raster::Paint& pt) {
+  gpu::draw_rect(p, w, h, pt, t.clip);
+  g_frame_stale = true;
+}
+
+void accelerated_oval(const raster::Target& t, const raster::Placement& p, double w, double h, const raster::Paint& pt) {
+  gpu::draw_oval(p, w, h, pt, t.clip);
+  g_frame_stale = true;
+}
+
+void accelerated_line(const raster::Target& t, double x1, double y1, double x2, double y2, const raster::Paint& pt) {
+  gpu::draw_line(x1, y1, x2, y2, pt, t.clip);
+  g_frame_stale = true;
+}
+
+// The renderer's frame is read back only when asked for, once per drawn frame.
+void accelerated_read_back() {
+  if (g_frame_stale && gpu::read(g_frame.data())) g_frame_stale = false;
+}
+
+const Backend ACCELERATED{
+    .renderer = Renderer::Accelerated,
+    .clear = accelerated_clear,
+    .image = accelerated_image,
+    .rect = accelerated_rect,
+    .oval = accelerated_oval,
+    .line = accelerated_line,
+    .present = gpu::present,
+    .read_back = accelerated_read_back,
+};
+
+// Chosen when a window opens; software whenever no accelerated renderer draws.
+const Backend* g_backend = &SOFTWARE;
+
+void destroy_window() {
+  gpu::stop();
+  g_backend = &SOFTWARE;
+  if (g_win.texture) SDL_DestroyTexture(g_win.texture);
+  if (g_win.renderer) SDL_DestroyRenderer(g_win.renderer);
+  if (g_win.window) {
+    SDL_DestroyWindow(g_win.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  g_win = Window{};
+}
+
+Renderer g_preference = Renderer::Auto;  // platform_init leaves it
+
+// The program's choice, else for support the environment's PELLARON_RENDERER ("software" or "accelerated").
+Renderer wish() {
+  if (g_preference != Renderer::Auto) return g_preference;
+  const char* v = std::getenv("PELLARON_RENDERER");
+  const std::string s = v ? v : "";
+  if (s == "software") return Renderer::Software;
+  if (s == "accelerated") return Renderer::Accelerated;
+  return Renderer::Auto;
+}
+
+// The drawing backend of a new window: the accelerated renderer unless it is missing, is software itself,
+// or the player asked for software.
+// Without a graphics device node (Mesa's /dev/dri, NVIDIA's /dev/nvidia0) any OpenGL is a software one.
+bool graphics_device_present() {
+  if (::access("/dev/nvidia0", F_OK) == 0) return true;
+  bool found = false;
+  if (DIR* d = ::opendir("/dev/dri")) {
+    while (const dirent* e = ::readdir(d))
+      if (std::string(e->d_name).rfind("renderD", 0) == 0 || std::string(e->d_name).rfind("card", 0) == 0) found = true;
+    ::closedir(d);
+  }
+  return found;
+}
+
+// Where the window will draw in software anyway, no accelerated renderer is made: merely opening one loads
+// the OpenGL driver, which with Mesa's software OpenGL costs about 60 MB and a good part of the start-up.
+bool software_without_probing(std::string& why) {
+  const Renderer w = wish();
+  if (w == Renderer::Software) {
+    why = "asked for";
+    return true;
+  }
+  if (w == Renderer::Auto && !graphics_device_present()) {
+    why = "no graphics device";
+    return true;
+  }
+  return false;
+}
+
+void choose_backend(bool headless) {
+  const Renderer w = wish();
+  std::string why = "asked for";
+  const bool accelerated =
+      (headless || w != Renderer::Software) && gpu::start(g_win.renderer, headless || w == Renderer::Accelerated, why);
+  g_backend = accelerated ? &ACCELERATED : &SOFTWARE;
+  if (!headless) std::fprintf(stderr, "Pellaron: drawing %s (%s)\n", accelerated ? "accelerated" : "in software", why.c_str());
+}
+
+// headless: a hidden window for the accelerated backend, on SDL's offscreen video driver where it exists.
+bool create_window(int depth, bool headless) {
+  if (headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  int video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (headless) {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (video != 0) video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (video != 0) {
+    SDL_Log("No video: %s", SDL_GetError());
+    return false;
+  }
+  Uint32 flags = headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = SCREEN_W, h = SCREEN_H;
+  SDL_DisplayMode desktop;
+  if (depth != 0 && !headless) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Already covering the desktop, so the picture fills the screen even where no window manager
+    // carries out the full-screen request.
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+      x = y = 0;
+      w = desktop.w;
+      h = desktop.h;
+    }
+  }
+  g_win.window = SDL_CreateWindow("Pellaron", x, y, w, h, flags);
+  if (!g_win.window) {
+    SDL_Log("No window: %s", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  // A smooth picture when the 4:3 frame is stretched to a bigger window or screen.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  std::string software_why;
+  const bool plain = !headless && software_without_probing(software_why);
+  // SDL would otherwise open a test OpenGL context to decide how to show a software renderer's pixels.
+  if (plain) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!plain)
+    g_win.renderer = SDL_CreateRenderer(g_win.window, -1,
+                                        SDL_RENDERER_ACCELERATED | (headless ? 0 : SDL_RENDERER_PRESENTVSYNC));
+  if (!g_win.renderer && !headless) g_win.renderer = SDL_CreateRenderer(g_win.window, -1, SDL_RENDERER_SOFTWARE);
+  if (g_win.renderer && !g_pacing) SDL_RenderSetVSync(g_win.renderer, 0);
+  if (g_win.renderer) {
+    SDL_RenderSetLogicalSize(g_win.renderer, SCREEN_W, SCREEN_H);
+    if (plain)
+      std::fprintf(stderr, "Pellaron: drawing in software (%s)\n", software_why.c_str());
+    else
+      choose_backend(headless);
+    if (headless && g_backend != &ACCELERATED) {
+      destroy_window();
+      return false;
+    }
+    if (g_backend == &SOFTWARE)
+      g_win.texture = SDL_CreateTexture(g_win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        SCREEN_W, SCREEN_H);
+  }
+  if (!g_win.texture && g_backend == &SOFTWARE) {
+    SDL_Log("No renderer: %s", SDL_GetError());
+    destroy_window();
+    return false;
+  }
+  SDL_ShowCursor(g_mouse_hidden ? SDL_DISABLE : SDL_ENABLE);
+  return true;
+}
+
 }  // namespace
 
 namespace platform_detail {
@@ -269,7 +381,8 @@ bool open_graphics(int width, int height, int depth, int hz) {
   g_hz = hz > 0 ? hz : 60;
   g_flipped_before = false;
   const bool headless = platform_mode() == PlatformMode::Headless;
-  if ((!headless || gpu::headless_accelerated()) && !create_window(depth, headless)) return false;
+  // Headless mode draws in software unless the program asked for the accelerated renderer.
+  if ((!headless || g_preference == Renderer::Accelerated) && !create_window(depth, headless)) return false;
   g_open = true;
   return true;
 }
@@ -288,28 +401,19 @@ void set_clear_color(int r, int g, int b) {
                   static_cast<uint32_t>(std::clamp(g, 0, 255)) << 8 | static_cast<uint32_t>(std::clamp(b, 0, 255));
 }
 
-void clear_screen() {
-  if (gpu::active()) {
-    gpu::clear(g_state.clear);
-    g_frame_stale = true;
-    return;
-  }
-  // What waits is drawn first, so a frame that was never shown still costs its drawing.
-  drawlist::finish();
-  drawlist::add_fill(raster::Target{g_frame.data(), SCREEN_W, raster::Box{0, 0, SCREEN_W, SCREEN_H}}, g_state.clear);
-}
+void clear_screen() { g_backend->clear(g_state.clear); }
 
 void flip() {
   drawlist::finish();
   if (g_win.window && platform_mode() == PlatformMode::Real) {
     if (g_pacing) {
-      present();
+      g_backend->present();
       pace();
     } else {
       // Without pacing the window only samples the frames, or presenting would set the pace.
       const auto now = std::chrono::steady_clock::now();
       if (!g_flipped_before || now - g_last_flip >= std::chrono::milliseconds(50)) {
-        present();
+        g_backend->present();
         g_last_flip = now;
         g_flipped_before = true;
       }
@@ -382,53 +486,15 @@ void show_mouse() {
 
 void draw_image(const Image& img, float x, float y, int frame) {
   if (!img) return;
-  const raster::Target t = target();
-  const raster::Placement p = place_here(x, y, img->handle_x, img->handle_y);
-  const raster::Paint pt = paint();
-  if (gpu::active()) {
-    gpu::draw_cell(img, frame, p, pt, t.clip);
-    g_frame_stale = true;
-    return;
-  }
-  const bool replaces = pt.blend == BLEND_SOLID && pt.r >= 255 && pt.g >= 255 && pt.b >= 255 && p.valid &&
-                        frame >= 0 && frame < static_cast<int>(img->frames.size()) &&
-                        img->frames[static_cast<size_t>(frame)].opaque && !t.clip.empty();
-  if (replaces) {
-    const auto key = placement_key(p);
-    if (g_cover.img.lock() == img && g_cover.frame == frame && g_cover.key == key && same_box(g_cover.clip, t.clip)) {
-      drawlist::add_copy(t, g_cover.pixels.data());
-      return;
-    }
-    drawlist::add_cell(t, img, frame, p, pt);
-    if (covers(*img, p, t.clip)) {
-      drawlist::finish();
-      g_cover.img = img;
-      g_cover.frame = frame;
-      g_cover.key = key;
-      g_cover.clip = t.clip;
-      keep_viewport(t.clip);
-    }
-    return;
-  }
-  drawlist::add_cell(t, img, frame, p, pt);
+  g_backend->image(img, frame, target(), place_here(x, y, img->handle_x, img->handle_y), paint());
 }
 
 void draw_rect(float x, float y, float w, float h) {
-  if (gpu::active()) {
-    gpu::draw_rect(place_here(x, y, 0.0f, 0.0f), w, h, paint(), g_state.viewport);
-    g_frame_stale = true;
-    return;
-  }
-  drawlist::add_rect(target(), place_here(x, y, 0.0f, 0.0f), w, h, paint());
+  g_backend->rect(target(), place_here(x, y, 0.0f, 0.0f), w, h, paint());
 }
 
 void draw_oval(float x, float y, float w, float h) {
-  if (gpu::active()) {
-    gpu::draw_oval(place_here(x, y, 0.0f, 0.0f), w, h, paint(), g_state.viewport);
-    g_frame_stale = true;
-    return;
-  }
-  drawlist::add_oval(target(), place_here(x, y, 0.0f, 0.0f), w, h, paint());
+  g_backend->oval(target(), place_here(x, y, 0.0f, 0.0f), w, h, paint());
 }
 
 // The first end is the position; the second end is turned and scaled around it like a picture.
@@ -436,26 +502,22 @@ void draw_line(float x1, float y1, float x2, float y2) {
   raster::Placement p = place_here(x1, y1, 0.0f, 0.0f);
   if (!p.valid) return;
   const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
-  if (gpu::active()) {
-    gpu::draw_line(p.px, p.py, p.px + p.m00 * dx + p.m01 * dy, p.py + p.m10 * dx + p.m11 * dy, paint(),
-                   g_state.viewport);
-    g_frame_stale = true;
-    return;
-  }
-  drawlist::add_line(target(), p.px, p.py, p.px + p.m00 * dx + p.m01 * dy, p.py + p.m10 * dx + p.m11 * dy, paint());
+  g_backend->line(target(), p.px, p.py, p.px + p.m00 * dx + p.m01 * dy, p.py + p.m10 * dx + p.m11 * dy, paint());
 }
 
 int text_width(const std::string& text) { return 8 * static_cast<int>(text.size()); }
 int text_height(const std::string&) { return 16; }
 
-// With the accelerated backend the frame is read back from the renderer, once per drawn frame.
 const uint32_t* frame_pixels() {
   drawlist::finish();
-  if (gpu::active() && g_frame_stale && gpu::read(g_frame.data())) g_frame_stale = false;
+  g_backend->read_back();
   return g_frame.data();
 }
 
-bool frame_pixels_exact() { return !gpu::active(); }
+bool frame_pixels_exact() { return g_backend == &SOFTWARE; }
+
+void set_renderer_preference(Renderer r) { g_preference = r; }
+Renderer active_renderer() { return g_backend->renderer; }
 
 bool save_frame_png(const std::string& path) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame_pixels()), SCREEN_W, SCREEN_H, 32, SCREEN_W * 4,

@@ -5,7 +5,9 @@
 //   headless - no window and no sound device: pictures are rendered in software into an offscreen
 //              1024x768 frame, the clock is virtual and only moves when the caller advances it, input
 //              comes from a script and audio records what was played (see headless.h).
-// Both modes draw through the same software rasteriser, so a headless frame is what the player sees.
+// The window draws with SDL's accelerated renderer where a graphics card draws, and otherwise with the
+// software rasteriser that headless mode uses. Both backends cover the same pixels with the same blends;
+// the card's pixels differ from the rasteriser's only by filtering and rounding (see frame_pixels_exact).
 #pragma once
 
 #include <cstdint>
@@ -77,6 +79,17 @@ void set_viewport(int x, int y, int w, int h);  // clip rectangle, screen pixels
 void set_mask_color(int r, int g, int b);       // pixels of this colour become transparent in images loaded afterwards
 void hide_mouse();
 void show_mouse();
+
+// The drawing backends: the software rasteriser, or SDL's accelerated renderer.
+enum class Renderer { Auto, Software, Accelerated };
+// The backend of windows opened afterwards; platform_init leaves it. Auto (the default) follows the
+// environment variable PELLARON_RENDERER ("software" or "accelerated", for support), else takes the
+// accelerated renderer unless there is no graphics device or it is itself a software OpenGL. Accelerated
+// takes it even then, and makes headless mode draw through it too, in a hidden window (false from
+// open_graphics when there is none); headless mode otherwise always draws in software.
+void set_renderer_preference(Renderer r);
+// The backend that draws the frame now: Software or Accelerated (Software while no window is open).
+Renderer active_renderer();
 
 // Images. An image is a strip of equally sized cells (frames) with one handle point, which is the
 // drawing position and the centre of rotation and scaling. An empty Image is "no image": every

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "gpu.h"
 #include "headless.h"
 #include "platform.h"
 #include "player/player.h"
@@ -35,9 +34,9 @@ using Frame = std::vector<uint32_t>;
 // Headless mode drawing through the accelerated renderer while it lives; afterwards nothing of it stays.
 class AcceleratedDrawing {
  public:
-  explicit AcceleratedDrawing(bool on) { gpu::set_headless_accelerated(on); }
+  explicit AcceleratedDrawing(bool on) { set_renderer_preference(on ? Renderer::Accelerated : Renderer::Auto); }
   ~AcceleratedDrawing() {
-    gpu::set_headless_accelerated(false);
+    set_renderer_preference(Renderer::Auto);
     platform_init(PlatformMode::Headless);
   }
 };
@@ -206,7 +205,7 @@ void save(const Frame& f, const std::string& path) {
 bool accelerated_drawing_available() {
   AcceleratedDrawing backend(true);
   platform_init(PlatformMode::Headless);
-  const bool ok = open_graphics(1024, 768, 0, 60) && gpu::active();
+  const bool ok = open_graphics(1024, 768, 0, 60) && active_renderer() == Renderer::Accelerated;
   close_graphics();
   return ok;
 }

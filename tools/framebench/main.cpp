@@ -5,21 +5,19 @@
 // even on a software OpenGL), in a private copy of the run tree. Around each frame, present included, it
 // reads the CPU clock of the program's own thread and the wall clock, and prints a table of ms per frame.
 #include <CLI/CLI.hpp>
-
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/effects.h"
 #include "effects/weather.h"
 #include "entities/human.h"
-#include "gpu.h"
 #include "platform.h"
 #include "player/player.h"
 #include "shell/config.h"
@@ -120,16 +118,15 @@ struct Result {
   bool accelerated = false;
 };
 
-bool run(const Scene& s, const char* renderer, int frames, Result& r) {
-  if (renderer) ::setenv("PELLARON_RENDERER", renderer, 1);
-  else ::unsetenv("PELLARON_RENDERER");
+bool run(const Scene& s, Renderer renderer, int frames, Result& r) {
+  set_renderer_preference(renderer);
   platform_init(PlatformMode::Real);
   reset_scene();
   if (!s.setup()) {
     reset_scene();
     return false;
   }
-  r.accelerated = gpu::active();
+  r.accelerated = active_renderer() == Renderer::Accelerated;
   const int warmup = 30;
   std::vector<double> cpu;
   double wall_total = 0;
@@ -176,24 +173,26 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const Scene& s : scenes) {
     if (!only.empty() && only != s.name) continue;
-    for (const char* renderer : {"software", "accelerated"}) {
-      if (!backend_only.empty() && backend_only != renderer) continue;
+    for (const auto& [renderer, name] : {std::pair{Renderer::Software, "software"},
+                                         std::pair{Renderer::Accelerated, "accelerated"}}) {
+      if (!backend_only.empty() && backend_only != name) continue;
       Result r;
       if (!run(s, renderer, frames, r)) {
-        std::printf("%-8s %-12s could not be set up\n", s.name, renderer);
+        std::printf("%-8s %-12s could not be set up\n", s.name, name);
         status = 1;
         continue;
       }
       const char* got = r.accelerated ? "accelerated" : "software";
       std::printf("%-8s %-12s %10.3f %10.3f %10.3f %10.3f  ms/frame%s\n", s.name, got, r.cpu_mean, r.cpu_median,
-                  r.cpu_p95, r.wall_mean, std::string(got) == renderer ? "" : "  (not the one asked for)");
+                  r.cpu_p95, r.wall_mean, std::string(got) == name ? "" : "  (not the one asked for)");
       std::fflush(stdout);
     }
   }
-  // What the window takes when nobody asks.
-  ::unsetenv("PELLARON_RENDERER");
+  // What the window takes when the program does not ask (PELLARON_RENDERER, when set, still counts).
+  set_renderer_preference(Renderer::Auto);
   platform_init(PlatformMode::Real);
-  if (open_graphics(1024, 768, 0, 60)) std::printf("default here: %s\n", gpu::active() ? "accelerated" : "software");
+  if (open_graphics(1024, 768, 0, 60))
+    std::printf("default here: %s\n", active_renderer() == Renderer::Accelerated ? "accelerated" : "software");
   close_graphics();
   leave_private_copy();
   return status;
