@@ -1,7 +1,8 @@
 // Sounds and channels: loading, the headless sound log and timing, the silent mode, the SDL_mixer path and
 // music streamed from its file.
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
+
+#include <SDL_mixer.h>
 #include <vorbis/vorbisenc.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "headless.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -79,20 +81,16 @@ std::string wav(uint32_t samples, uint32_t stated) {
 }
 
 struct AudioFiles : ::testing::Test {
-  fs::path dir;
+  TempDir tmp;
+  fs::path dir{tmp.path()};
   std::string beep, music;
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pellaron-audio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
     beep = write("beep.ogg", encode_sine_ogg(500));
     music = write("music.ogg", encode_sine_ogg(2000));
     platform_init(PlatformMode::Headless);
   }
-  void TearDown() override {
-    platform_init(PlatformMode::Headless);
-    fs::remove_all(dir);
-  }
+  // Closes the music stream before the folder goes.
+  void TearDown() override { platform_init(PlatformMode::Headless); }
   std::string write(const std::string& name, const std::string& bytes) const {
     std::ofstream((dir / name).string(), std::ios::binary) << bytes;
     return (dir / name).string();

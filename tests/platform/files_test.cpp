@@ -1,26 +1,22 @@
 // File streams: the line rules, atomic saves, directories and banks, all inside a temporary folder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "headless.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct FilesTest : ::testing::Test {
-  fs::path dir;
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pellaron-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  TempDir tmp;
+  fs::path dir{tmp.path()};
 
   std::string path(const std::string& name) const { return (dir / name).string(); }
   void put(const std::string& name, const std::string& bytes) const {
