@@ -1,4 +1,6 @@
 // Time (the real steady clock or the headless virtual clock) and the deterministic random number generator.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -6,11 +8,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <thread>
-
-#include <unistd.h>
 
 #include "headless.h"
 #include "internal.h"

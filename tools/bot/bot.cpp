@@ -1,11 +1,13 @@
 // The headless bot: a throw-away run tree, a game driven by scripted mouse and keys, and the fighting rules.
 #include "bot/bot.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +15,6 @@
 #include <memory>
 #include <optional>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "entities/airplane.h"
 #include "entities/bomb.h"

@@ -1,5 +1,7 @@
 // pellaron-bot: plays levels headless and prints a markdown table of how the bot and an idle player fare.
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -7,9 +9,6 @@
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "bot/bot.h"
 #include "platform.h"

@@ -1,7 +1,7 @@
 // pellaron-killtest: kills the game's saves and the highscore service with SIGKILL and checks what survives.
+#include <CLI/CLI.hpp>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 

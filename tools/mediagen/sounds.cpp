@@ -1,9 +1,10 @@
 // Sound half of the media generator: renders, encodes and writes every sound file of the game.
+#include "sounds.h"
+
 #include <chrono>
 #include <string>
 
 #include "mediagen.h"
-#include "sounds.h"
 #include "sounds_vorbis.h"
 
 namespace mediagen {
