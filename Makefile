@@ -23,16 +23,20 @@ server: configure
 build: configure
 	cmake --build build -j $(JOBS)
 
+# Warnings are errors here. The optimised build is compiled too (its tests are not run): the optimiser
+# warns about things a debug build never looks at.
 check: deps
-	cmake -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DPELLARON_SANITIZE=ON
+	cmake -S . -B build-check -DCMAKE_BUILD_TYPE=Debug -DPELLARON_SANITIZE=ON -DPELLARON_WERROR=ON
 	cmake --build build-check -j $(JOBS)
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DPELLARON_WERROR=ON
+	cmake --build build-release -j $(JOBS)
 	cd build-check && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	./build/pellaron_bench
 
 clean:
-	rm -rf build build-check
+	rm -rf build build-check build-release
 
 # The libFuzzer targets in a clang build of their own, each run for FUZZ_SECONDS on a corpus grown from
 # the shipped data and media; crashing inputs land in build-fuzz/fuzz/findings/.
