@@ -3,14 +3,15 @@
 set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev                                  # make fuzz
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
   libcairo2-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev fonts-dejavu-core
-  libgl1-mesa-dri libegl1 libegl-mesa0 xvfb
-  espeak-ng sox
+  espeak-ng                                                 # the media generator's announcer voice
+  libgl1-mesa-dri libegl1 libegl-mesa0                      # the backend comparison's OpenGL without a display
   libcli11-dev
   libgtest-dev libbenchmark-dev
-  libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev postgresql
+  libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev
+  postgresql                                                # the service's tests on a throw-away cluster
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
