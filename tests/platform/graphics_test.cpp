@@ -4,15 +4,16 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "platform.h"
+#include "test_support.h"
 
 namespace {
 
@@ -39,15 +40,8 @@ class Graphics : public ::testing::Test {
     platform_init(PlatformMode::Headless);
     ASSERT_TRUE(open_graphics(1024, 768, 0, 60));
     clear_screen();
-    dir_ = fs::temp_directory_path() / ("pellaron_gfx_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
   }
-  void TearDown() override {
-    close_graphics();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void TearDown() override { close_graphics(); }
   static uint32_t px(int x, int y) { return frame_pixels()[y * SCREEN_W + x]; }
   static Image solid_image(int w, int h, uint32_t colour) {
     return create_image(w, h, std::vector<uint32_t>(static_cast<size_t>(w * h), colour));
@@ -59,8 +53,8 @@ class Graphics : public ::testing::Test {
       for (int x = std::max(x0, 0); x < std::min(x1, SCREEN_W); ++x) n += px(x, y) != clear;
     return n;
   }
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  std::string file(const std::string& name) const { return (fs::path(tmp_.path()) / name).string(); }
+  TempDir tmp_;
 };
 
 // Expected screen colour by the blend rules on straight colours; a is source alpha x current alpha.
@@ -287,6 +281,24 @@ TEST_F(Graphics, StateStartsFromDefaultsAfterInit) {
   EXPECT_EQ(graphics_height(), 768);
   EXPECT_EQ(text_width("abc"), 24);
   EXPECT_EQ(text_height("abc"), 16);
+}
+
+// Headless frames are the software rasteriser's on every machine, whatever support set in the environment
+// or the program asked for short of the accelerated renderer itself.
+TEST_F(Graphics, HeadlessDrawsInSoftwareUnlessAcceleratedIsAskedFor) {
+  const char* env = std::getenv("PELLARON_RENDERER");
+  const std::string saved = env ? env : "";
+  ::setenv("PELLARON_RENDERER", "accelerated", 1);
+  for (Renderer asked : {Renderer::Auto, Renderer::Software}) {
+    set_renderer_preference(asked);
+    platform_init(PlatformMode::Headless);
+    ASSERT_TRUE(open_graphics(1024, 768, 0, 60));
+    EXPECT_EQ(active_renderer(), Renderer::Software) << static_cast<int>(asked);
+    EXPECT_TRUE(frame_pixels_exact());
+  }
+  set_renderer_preference(Renderer::Auto);
+  if (env) ::setenv("PELLARON_RENDERER", saved.c_str(), 1);
+  else ::unsetenv("PELLARON_RENDERER");
 }
 
 // Picture files are made by drawing on the screen and saving the frame.
