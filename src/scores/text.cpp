@@ -1,6 +1,7 @@
 // Text helpers of the highscore service.
 #include "scores/text.h"
 
+#include <cstdio>
 #include <ctime>
 
 std::optional<std::string> nick_to_utf8(std::string_view latin1) {
@@ -73,8 +74,10 @@ std::string url_encode(std::string_view text) {
 
 std::string format_time(int32_t ms) {
   if (ms <= 0) return "--:--:--";
-  auto two = [](int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); };
-  return two(ms / 3600000) + ":" + two(ms / 60000 % 60) + ":" + two(ms / 1000 % 60);
+  // Formatted rather than joined: GCC 12 warns falsely (-Wrestrict) about the joined strings in optimised builds.
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60);
+  return buf;
 }
 
 std::string format_date(int64_t seconds) {
