@@ -110,7 +110,7 @@ void HighscoreLocal::saveFile(const std::string& map, const HighscorePage& entry
   int index = 0;
   for (const auto& e : entry) {
     if (!e) continue;
-    write_line(s, "[" + std::to_string(index++) + "]");
+    write_line(s, std::string("[").append(std::to_string(index++)).append("]"));  // GCC 12: no false -Wrestrict
     write_line(s, "Nick: " + one_line(e->nick));
     write_line(s, "Time: " + std::to_string(e->time));
     write_line(s, "Score: " + std::to_string(e->score));
