@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "shell/config.h"
+#include "shell/data_checksum.h"
 #include "entities/enemy.h"
 #include "entities/ki.h"
 #include "files/parser.h"
