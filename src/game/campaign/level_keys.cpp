@@ -16,75 +16,25 @@ ConfigMedia config_media;
 CatalogueKeys catalogue_keys;
 WaveSection wave_section;
 
-LevelKey LevelKey::to(int* t, double d) const {
-  LevelKey k = *this;
-  k.target = t;
-  k.def = d;
-  return k;
-}
-LevelKey LevelKey::to(float* t, double d) const {
-  LevelKey k = *this;
-  k.target = t;
-  k.def = d;
-  return k;
-}
+LevelKey LevelKey::to(int* t, double d) const { return with(&LevelKey::target, KeyTarget(t)).with(&LevelKey::def, d); }
+LevelKey LevelKey::to(float* t, double d) const { return with(&LevelKey::target, KeyTarget(t)).with(&LevelKey::def, d); }
 LevelKey LevelKey::to(std::string* t, std::string d) const {
-  LevelKey k = *this;
-  k.target = t;
-  k.text_def = std::move(d);
-  return k;
+  return with(&LevelKey::target, KeyTarget(t)).with(&LevelKey::text_def, std::move(d));
 }
 LevelKey LevelKey::to(std::vector<std::string>* t, int most_entries) const {
-  LevelKey k = *this;
-  k.target = t;
-  k.most = most_entries;
-  return k;
+  return with(&LevelKey::target, KeyTarget(t)).listed(most_entries);
 }
-LevelKey LevelKey::kept() const {
-  LevelKey k = *this;
-  k.missing = Missing::Keep;
-  return k;
-}
-LevelKey LevelKey::kept_if_negative() const {
-  LevelKey k = *this;
-  k.missing = Missing::KeepIfNegative;
-  return k;
-}
-LevelKey LevelKey::times(double factor) const {
-  LevelKey k = *this;
-  k.scale = factor;
-  return k;
-}
-LevelKey LevelKey::in_catalogue(KeyTarget t) const {
-  LevelKey k = *this;
-  k.catalogue = t;
-  return k;
-}
+LevelKey LevelKey::kept() const { return with(&LevelKey::missing, Missing::Keep); }
+LevelKey LevelKey::kept_if_negative() const { return with(&LevelKey::missing, Missing::KeepIfNegative); }
+LevelKey LevelKey::times(double factor) const { return with(&LevelKey::scale, factor); }
+LevelKey LevelKey::in_catalogue(KeyTarget t) const { return with(&LevelKey::catalogue, t); }
 LevelKey LevelKey::in_catalogue(std::string* t, std::string d) const {
-  LevelKey k = in_catalogue(KeyTarget(t));
-  k.text_def = std::move(d);
-  return k;
+  return in_catalogue(KeyTarget(t)).with(&LevelKey::text_def, std::move(d));
 }
-LevelKey LevelKey::listed(int most_entries) const {
-  LevelKey k = *this;
-  k.most = most_entries;
-  return k;
-}
-LevelKey LevelKey::written(const char* how) const {
-  LevelKey k = *this;
-  k.shape = how;
-  return k;
-}
-LevelKey LevelKey::shown_default(const char* text) const {
-  LevelKey k = *this;
-  k.doc_default = text;
-  return k;
-}
-LevelKey LevelKey::means(const char* text) const {
-  LevelKey k = *this;
-  k.meaning = text;
-  return k;
-}
+LevelKey LevelKey::listed(int most_entries) const { return with(&LevelKey::most, most_entries); }
+LevelKey LevelKey::written(const char* how) const { return with(&LevelKey::shape, how); }
+LevelKey LevelKey::shown_default(const char* text) const { return with(&LevelKey::doc_default, text); }
+LevelKey LevelKey::means(const char* text) const { return with(&LevelKey::meaning, text); }
 
 LevelKey text_key(const char* n) {
   LevelKey k;

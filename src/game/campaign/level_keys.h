@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -61,6 +62,14 @@ struct LevelKey {
   LevelKey written(const char* how) const;
   LevelKey shown_default(const char* text) const;
   LevelKey means(const char* text) const;
+
+ private:
+  template <class T, class V>
+  LevelKey with(T LevelKey::*field, V value) const {
+    LevelKey k = *this;
+    k.*field = std::move(value);
+    return k;
+  }
 };
 
 // Row makers, also for the checker's own tables of airplanes.txt and bombs.txt.
