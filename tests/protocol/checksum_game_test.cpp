@@ -3,6 +3,7 @@
 
 #include "game/world_fixture.h"
 #include "protocol/protocol.h"
+#include "shell/data_checksum.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "entities/airplane.h"
 #include "entities/bomb.h"
 #include "entities/human.h"
+#include "entities/ki.h"
 #include "files/parser.h"
 #include "headless.h"
 #include "highscore/highscore.h"
@@ -208,12 +209,10 @@ std::string upper(std::string s) {
 }
 
 // Bosses whose defence destroys every rocket that comes near them during part of their clock-driven
-// cycle: the gunship's laser, the mothership's shield while it stands and fires.
+// cycle (the gunship's laser, the mothership's shield while it stands and fires), as their controllers say.
 bool shielded(const Airplane& a, int ms) {
-  const std::string k = upper(a.ki_name);
-  if (k == "VESK") return ms % 30000 <= 10000;
-  if (k == "GROLM") return ms % 60000 <= 30000;
-  return false;
+  const KIController* k = find_ki(upper(a.ki_name));
+  return k && k->shield.covers(ms);
 }
 
 // No shield window between now and the arrival of a rocket (windows last longer than any flight).

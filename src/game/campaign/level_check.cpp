@@ -12,16 +12,18 @@
 #include <set>
 #include <span>
 
+#include "campaign/level_keys.h"
+#include "entities/ki.h"
 #include "files/numtext.h"
 #include "files/parser.h"
 #include "platform.h"
+#include "shell/config.h"
 
 namespace {
 
 // The ground line of the playfield: an airplane below it crashes, a bomb reaching it explodes.
 constexpr int GROUND_LINE = SCREEN_H - 50;
-// The longest lists the game reads: airplanes or helpers of one wave, weapons of one airplane type.
-constexpr int MAX_WAVE_ENTRIES = 1000;
+// The longest weapon list of one airplane type the game reads.
 constexpr int MAX_WEAPONS = 256;
 constexpr double ANY_LO = INT_MIN, ANY_HI = INT_MAX;
 
@@ -234,216 +236,70 @@ void load_data_file(DataFile& f, const std::string& path, int order) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The keys of each file, with the range a sensible value lies in.
+// The keys of each file, with the range a sensible value lies in: config.txt and levels.txt are the game's
+// own key tables (campaign/level_keys.h); the fields of their values and the other two files are here.
 
-enum class Kind { Text, Int, Float, Image, Sound, Folder };
-
-struct Key {
-  const char* name;
-  Kind kind;
-  double lo, hi;         // numbers: the sensible range
-  const char* meaning;   // numbers: what the value means, shown when it lies outside the range
-  bool off_below_zero;   // numbers: any negative value switches the feature off and is fine
-  const char* prefix;    // media: what the game puts before the value to make the path
-  bool may_be_empty;     // media: an empty value loads nothing, on purpose
-};
-
-constexpr Key text(const char* n) { return {n, Kind::Text, 0, 0, "", false, "", true}; }
-constexpr Key whole(const char* n, double lo, double hi, const char* meaning) {
-  return {n, Kind::Int, lo, hi, meaning, false, "", false};
-}
-constexpr Key limit(const char* n, double lo, double hi, const char* meaning) {
-  return {n, Kind::Int, lo, hi, meaning, true, "", false};
-}
-constexpr Key real(const char* n, double lo, double hi, const char* meaning) {
-  return {n, Kind::Float, lo, hi, meaning, false, "", false};
-}
-constexpr Key image(const char* n, const char* prefix, bool may_be_empty) {
-  return {n, Kind::Image, 0, 0, "", false, prefix, may_be_empty};
-}
-constexpr Key sound(const char* n, bool may_be_empty) { return {n, Kind::Sound, 0, 0, "", false, "", may_be_empty}; }
-constexpr Key switch_key(const char* n) { return whole(n, 0, 1, "0 or 1"); }
-
-constexpr const char* PRICE = "price of the first purchase";
-constexpr const char* PRICE_GROWTH = "factor on the price after each purchase";
-constexpr const char* UPGRADE = "factor on the value at each upgrade";
-
-// config.txt: the game's constants and the catalogue's keys (STORY_NOTE_n is a numbered list).
-const Key CONFIG_KEYS[] = {
-    text("STORY_NAME"),
-    text("STORY_DESCRIPTION"),
-    text("STORY_DIFFICULTY"),
-    limit("STORY_MAX_TIME", 1, INT_MAX / 1000, "seconds for the whole game; 0 loses at once, below 0 is off"),
-    limit("STORY_MAX_ROUNDTIME", 1, INT_MAX / 1000, "seconds per wave; 0 loses at once, below 0 is off"),
-    limit("STORY_MAX_ROCKETS", 1, 1000000, "rockets for the whole game; 0 loses at once, below 0 is off"),
-    limit("STORY_MAX_ROUNDROCKETS", 1, 1000000, "rockets per wave; 0 loses at once, below 0 is off"),
-    limit("STORY_MAX_HUMAN", 0, 1000, "humans that may die; below 0 is off"),
-    limit("STORY_MIN_MONEY", 1, INT_MAX, "money that wins the game; 0 wins at once, below 0 is off"),
-    whole("START_LEVEL", 0, MAX_WAVE_ENTRIES, "first wave, counted from 0"),
-    whole("START_MONEY", 0, 1000000000, "money at the start"),
-    whole("START_HUMANS", 1, 1000, "humans at the start; with none the game is lost at once"),
-    whole("START_ROCKETS", 1, 1000, "rockets in the air at once"),
-    whole("START_HUMAN_HP", 1, 1000000, "hit points of a human"),
-    whole("START_HUMAN_MONEY", 0, 1000000, "income per living human and wave"),
-    whole("START_ROCKET_POWER", 1, 1000000, "damage of a rocket"),
-    whole("START_ROCKET_SPEED", 1, 100, "pixels per frame; 0 never leaves the tower"),
-    whole("START_AIMTIME", 1, 600000, "milliseconds to lock on; the lock-on halo divides by it"),
-    real("MONEY_FACTOR", 0, 100, "factor on kill-chain money"),
-    whole("PRICE_HUMAN", 0, 1000000000, PRICE),
-    whole("PRICE_HUMAN_HP", 0, 1000000000, PRICE),
-    whole("PRICE_HUMAN_MONEY", 0, 1000000000, PRICE),
-    whole("PRICE_ROCKET", 0, 1000000000, PRICE),
-    whole("PRICE_ROCKET_SPEED", 0, 1000000000, PRICE),
-    whole("PRICE_ROCKET_POWER", 0, 1000000000, PRICE),
-    whole("PRICE_AIM", 0, 1000000000, PRICE),
-    real("FACTOR_PRICE_HUMAN", 0.1, 10, PRICE_GROWTH),
-    real("FACTOR_PRICE_HUMAN_HP", 0.1, 10, PRICE_GROWTH),
-    real("FACTOR_PRICE_HUMAN_MONEY", 0.1, 10, PRICE_GROWTH),
-    real("FACTOR_PRICE_ROCKET", 0.1, 10, PRICE_GROWTH),
-    real("FACTOR_PRICE_ROCKET_SPEED", 0.1, 10, PRICE_GROWTH),
-    real("FACTOR_PRICE_ROCKET_POWER", 0.1, 10, PRICE_GROWTH),
-    real("FACTOR_PRICE_AIM", 0.1, 10, PRICE_GROWTH),
-    real("FACTOR_HUMAN_HP", 0.1, 10, UPGRADE),
-    real("FACTOR_HUMAN_MONEY", 0.1, 10, UPGRADE),
-    real("FACTOR_ROCKET_SPEED", 0.1, 10, UPGRADE),
-    real("FACTOR_ROCKET_POWER", 0.1, 10, UPGRADE),
-    real("FACTOR_AIM", 0.1, 10, UPGRADE),
-    whole("MAX_ROCKETS", 1, 1000, "most rockets the shop sells up to"),
-    whole("MAX_HUMANS", 1, 1000, "most humans the shop sells up to"),
-    real("HUMAN_HPREFRESH", 0, 1, "share of the hit points a human regains at each wave"),
-    real("AIM_POWER", 0, 100, "strength of the lock-on"),
-    real("BLOODY", 0, 10, "size of hit particles"),
-    image("IMG_TOWER", "", false),
-    image("IMG_CANNON", "", false),
-    image("IMG_CROSSHAIR", "", true),
-    image("IMG_HUMAN", "", false),
-    image("IMG_EXPLOSION", "", false),
-    image("IMG_EXPLOSION_NUKE", "", false),
-    switch_key("BUTTON_HUMAN_DISABLED"),
-    switch_key("BUTTON_HUMAN_HP_DISABLED"),
-    switch_key("BUTTON_HUMAN_MONEY_DISABLED"),
-    switch_key("BUTTON_ROCKET_DISABLED"),
-    switch_key("BUTTON_ROCKET_SPEED_DISABLED"),
-    switch_key("BUTTON_ROCKET_POWER_DISABLED"),
-    switch_key("BUTTON_AIMTIME_DISABLED"),
-    {"FOLDER_BUTTONS", Kind::Folder, 0, 0, "", false, "", false},
-    image("IMG_BULLET", "", false),
-    whole("CRASHING_ROCKETS", 0, 1000, "rockets' damage below which a hit airplane may crash"),
-    whole("COLOR_HPBAR_RED", 0, 255, "colour component"),
-    whole("COLOR_HPBAR_BLUE", 0, 255, "colour component"),
-    whole("COLOR_HPBAR_GREEN", 0, 255, "colour component"),
-    sound("SND_EXPLOSION_0", false),
-    sound("SND_EXPLOSION_1", false),
-    sound("SND_EXPLOSION_2", false),
-    sound("SND_EXPLOSION_3", false),
-    sound("SND_SCREAM_0", false),
-    sound("SND_SCREAM_1", false),
-    sound("SND_SCREAM_2", false),
-    sound("SND_SCREAM_3", false),
-    sound("SND_DIESCREAM", false),
-    sound("SND_WIN", false),
-    sound("SND_WINNER", false),
-    sound("SND_SHOOT", false),
-    sound("SND_ANTHRAX", false),
-    sound("SND_NEWROUND", false),
-    whole("UNSTOPPABLE_BONUS", 0, 1000000000, "money for a wave cleared in one kill chain"),
-    real("MUSIC_VOLUME", 0, 1, "volume"),
-    whole("WINNER_TIME", 0, 600000, "milliseconds of the win screen"),
-    sound("MUSIC", false),
-    text("IMAGE"),
-    text("AUTHOR"),
-    text("ARCADE"),
-};
-
-// A wave's section of levels.txt (AIRPLANE_n and HELPER_n are numbered lists).
-const Key WAVE_KEYS[] = {
-    limit("ENDMASTER", 0, MAX_WAVE_ENTRIES - 1, "index of the boss among the AIRPLANE_n; below 0 none"),
-    whole("MAX_AIRPLANES", 0, MAX_WAVE_ENTRIES, "airplanes in play at once; 0 all"),
-    text("WEATHER"),
-    image("CHANGE_GROUND", "gfx/backgrounds/", true),
-    image("CHANGE_BACKGROUND", "gfx/backgrounds/", true),
-    whole("INTRO_TIME", 0, 3000, "frames of the intro, 50 a second"),
-    text("INTRO_TEXT"),
-    image("INTRO_IMAGE", "gfx/", true),
-    sound("INTRO_SOUND", true),
-    switch_key("BUTTON_HUMAN_DISABLED"),
-    switch_key("BUTTON_HUMAN_HP_DISABLED"),
-    switch_key("BUTTON_HUMAN_MONEY_DISABLED"),
-    switch_key("BUTTON_ROCKET_DISABLED"),
-    switch_key("BUTTON_ROCKET_SPEED_DISABLED"),
-    switch_key("BUTTON_ROCKET_POWER_DISABLED"),
-    switch_key("BUTTON_AIMTIME_DISABLED"),
-    limit("STORY_MAX_TIME", 1000, INT_MAX, "milliseconds (not seconds) in a wave; below 0 is off"),
-    limit("STORY_MAX_ROUNDTIME", 1000, INT_MAX, "milliseconds (not seconds) in a wave; below 0 is off"),
-    limit("STORY_MAX_ROCKETS", 1, 1000000, "rockets for the whole game; 0 loses at once, below 0 is off"),
-    limit("STORY_MAX_ROUNDROCKETS", 1, 1000000, "rockets per wave; 0 loses at once, below 0 is off"),
-    limit("STORY_MAX_HUMAN", 0, 1000, "humans that may die; below 0 is off"),
-    limit("STORY_MIN_MONEY", 1, INT_MAX, "money that wins the game; 0 wins at once, below 0 is off"),
-    sound("SND_WIN", true),
-    real("MUSIC_VOLUME", 0, 1, "volume; a negative value is ignored"),
-    sound("CHANGE_MUSIC", true),
-    whole("RUMBLE", 0, 2, "screen shake: 0 none, 1 airplanes, 2 bombs too"),
-};
+using Key = LevelKey;
 
 // The four fields of AIRPLANE_n and HELPER_n after the type name.
-const Key PLACE_X = whole("x", -1500, SCREEN_W + 1500, "far off-screen; the playfield is 0 to 1024");
-const Key PLACE_Y = whole("y", -1000, GROUND_LINE - 1, "far above, or at the ground line 718 or below: it crashes at once");
-const Key PLACE_HEADING = whole("heading", -360, 360, "degrees: 0 right, 90 down, 180 left");
+const Key PLACE_X = whole_key("x", -1500, SCREEN_W + 1500, "far off-screen; the playfield is 0 to 1024");
+const Key PLACE_Y = whole_key("y", -1000, GROUND_LINE - 1, "far above, or at the ground line 718 or below: it crashes at once");
+const Key PLACE_HEADING = whole_key("heading", -360, 360, "degrees: 0 right, 90 down, 180 left");
 
 // The six numbers of WEATHER.
 const Key WEATHER_FIELDS[] = {
-    real("rain", 0, 2, "1 is a heavy shower of 800 drops"),
-    real("clouds", 0, 5, "1 is 10 clouds"),
-    real("snow", 0, 2, "1 is 800 flakes"),
-    real("wind", -10, 10, "sideways drift, negative to the left"),
-    real("darkness", 0, 1, "0 clear, above 0.4 night with a light cone"),
-    real("psycho", ANY_LO, ANY_HI, ""),
+    real_key("rain", 0, 2, "1 is a heavy shower of 800 drops"),
+    real_key("clouds", 0, 5, "1 is 10 clouds"),
+    real_key("snow", 0, 2, "1 is 800 flakes"),
+    real_key("wind", -10, 10, "sideways drift, negative to the left"),
+    real_key("darkness", 0, 1, "0 clear, above 0.4 night with a light cone"),
+    real_key("psycho", ANY_LO, ANY_HI, ""),
 };
 
 // A section of airplanes.txt (BOMB_TYP_n is a numbered list).
 const Key AIRPLANE_KEYS[] = {
-    image("IMAGE", "gfx/AIRPLANES/", false),
-    text("KI"),
-    whole("KI_PARAM_A", ANY_LO, ANY_HI, ""),
-    whole("KI_PARAM_B", ANY_LO, ANY_HI, ""),
-    whole("KI_PARAM_C", ANY_LO, ANY_HI, ""),
-    whole("BOMB_TYPS", 0, MAX_WEAPONS, "entries of the weapon list"),
-    whole("DRAWSTYLE", 0, 2, "0 level, 1 rotating, 2 tilted; others draw nothing"),
-    real("SCALE_X", 0.01, 10, "drawing scale; 0 draws nothing"),
-    real("SCALE_Y", 0.01, 10, "drawing scale; 0 draws nothing"),
-    whole("HP", 1, 10000000, "hit points"),
-    real("SPEED", 0.01, 50, "pixels per frame; 0 never moves"),
-    whole("ROTATION_SPEED", 1, 360, "degrees per frame; 0 never turns"),
-    whole("IS_STEALTHED", 0, 31, "flicker: 0 never, else a shift of the clock"),
-    whole("EXPLOSION_TYP", 0, 4, "0 nothing, 1 explosion, 2 gas, 3 big explosion, 4 fire"),
-    whole("EXPLOSION_POWER", 0, 1000000, "damage of the death explosion"),
-    real("EXPLOSION_RANGE", 0, 20, "size of the death explosion"),
-    whole("EXPLOSION_LIFETIME", 0, 10000, "frames the explosion or cloud lasts"),
+    image_key("IMAGE", "gfx/AIRPLANES/", false),
+    text_key("KI"),
+    whole_key("KI_PARAM_A", ANY_LO, ANY_HI, ""),
+    whole_key("KI_PARAM_B", ANY_LO, ANY_HI, ""),
+    whole_key("KI_PARAM_C", ANY_LO, ANY_HI, ""),
+    whole_key("BOMB_TYPS", 0, MAX_WEAPONS, "entries of the weapon list"),
+    whole_key("DRAWSTYLE", 0, 2, "0 level, 1 rotating, 2 tilted; others draw nothing"),
+    real_key("SCALE_X", 0.01, 10, "drawing scale; 0 draws nothing"),
+    real_key("SCALE_Y", 0.01, 10, "drawing scale; 0 draws nothing"),
+    whole_key("HP", 1, 10000000, "hit points"),
+    real_key("SPEED", 0.01, 50, "pixels per frame; 0 never moves"),
+    whole_key("ROTATION_SPEED", 1, 360, "degrees per frame; 0 never turns"),
+    whole_key("IS_STEALTHED", 0, 31, "flicker: 0 never, else a shift of the clock"),
+    whole_key("EXPLOSION_TYP", 0, 4, "0 nothing, 1 explosion, 2 gas, 3 big explosion, 4 fire"),
+    whole_key("EXPLOSION_POWER", 0, 1000000, "damage of the death explosion"),
+    real_key("EXPLOSION_RANGE", 0, 20, "size of the death explosion"),
+    whole_key("EXPLOSION_LIFETIME", 0, 10000, "frames the explosion or cloud lasts"),
     switch_key("CARRIER"),
-    whole("IS_BLOODY", -1, 2, "debris: -1 none, 0 metal, 1 blood, 2 yellow"),
-    sound("LAST_SCREAM", true),
-    sound("SCREAM", true),
+    whole_key("IS_BLOODY", -1, 2, "debris: -1 none, 0 metal, 1 blood, 2 yellow"),
+    sound_key("LAST_SCREAM", true),
+    sound_key("SCREAM", true),
 };
 
 // A section of bombs.txt.
 const Key BOMB_KEYS[] = {
-    image("IMAGE", "gfx/BOMBS/", false),
-    real("SCALE_X", 0.01, 10, "drawing scale; 0 draws nothing"),
-    real("SCALE_Y", 0.01, 10, "drawing scale; 0 draws nothing"),
-    whole("HP", 0, 1000000, "hit points"),
-    whole("TP", 0, 1000000, "damage on contact"),
-    real("SPEED", 0.01, 50, "pixels per frame; 0 hangs in the air"),
-    whole("EXPLOSION_TYP", 0, 4, "0 nothing, 1 explosion, 2 gas, 3 big explosion, 4 fire"),
-    whole("EXPLOSION_POWER", 0, 1000000, "damage of the explosion"),
-    real("EXPLOSION_RANGE", 0, 20, "size of the explosion"),
-    whole("EXPLOSION_LIFETIME", 0, 10000, "frames the explosion or cloud lasts"),
-    whole("ROTATION_SPEED", 1, 360, "degrees per frame a homing bomb turns; 0 never turns"),
+    image_key("IMAGE", "gfx/BOMBS/", false),
+    real_key("SCALE_X", 0.01, 10, "drawing scale; 0 draws nothing"),
+    real_key("SCALE_Y", 0.01, 10, "drawing scale; 0 draws nothing"),
+    whole_key("HP", 0, 1000000, "hit points"),
+    whole_key("TP", 0, 1000000, "damage on contact"),
+    real_key("SPEED", 0.01, 50, "pixels per frame; 0 hangs in the air"),
+    whole_key("EXPLOSION_TYP", 0, 4, "0 nothing, 1 explosion, 2 gas, 3 big explosion, 4 fire"),
+    whole_key("EXPLOSION_POWER", 0, 1000000, "damage of the explosion"),
+    real_key("EXPLOSION_RANGE", 0, 20, "size of the explosion"),
+    whole_key("EXPLOSION_LIFETIME", 0, 10000, "frames the explosion or cloud lasts"),
+    whole_key("ROTATION_SPEED", 1, 360, "degrees per frame a homing bomb turns; 0 never turns"),
     switch_key("CHECK_FOR_OUTOFSCREEN"),
-    real("DRAW_SCHWEIF", 0, 10, "size of the trail; 0 none"),
-    text("EXPLOSION_BOMB"),
-    whole("EXPLOSION_BOMBCOUNT", 0, 100, "cluster bombs released at death"),
-    whole("IS_BLOODY", -1, 2, "debris: -1 none, 0 metal, 1 blood, 2 yellow"),
-    real("IS_FEEDER", -1, 10, "feeding factor; 0 or less feeds nothing"),
+    real_key("DRAW_SCHWEIF", 0, 10, "size of the trail; 0 none"),
+    text_key("EXPLOSION_BOMB"),
+    whole_key("EXPLOSION_BOMBCOUNT", 0, 100, "cluster bombs released at death"),
+    whole_key("IS_BLOODY", -1, 2, "debris: -1 none, 0 metal, 1 blood, 2 yellow"),
+    real_key("IS_FEEDER", -1, 10, "feeding factor; 0 or less feeds nothing"),
 };
 
 // Shop images the game loads from FOLDER_BUTTONS.
@@ -459,40 +315,9 @@ const char* const BUTTON_FILES[] = {"button.png",
                                     "button_auto.png",
                                     "button_locked.png"};
 
-// What the flight controllers make of their three parameters.
-enum class Param { Unused, Height, Column, Rate };
-
-const Key PARAM_HEIGHT = whole("", -500, GROUND_LINE - 1, "a height; the ground line is at 718");
-const Key PARAM_COLUMN = whole("", -200, SCREEN_W + 200, "a column; the playfield is 0 to 1024");
-const Key PARAM_RATE = whole("", 1, 100000, "frames between shots, or one chance in that many; 0 fires every frame");
-
-// The flight controllers by their KI name, with the weapon entries each fires: through `shoot` a carrier
-// launches the entry as an airplane, through `shoot2` it is always a bomb.
-struct Controller {
-  const char* name;
-  Param a, b, c;
-  unsigned shoots;       // bit k: fires weapon entry k with shoot
-  unsigned drops;        // bit k: fires weapon entry k with shoot2
-  bool launches_first;   // turns itself into a carrier to fire entry 0
-};
-
-constexpr Param H = Param::Height, C = Param::Column, R = Param::Rate, U = Param::Unused;
-const Controller CONTROLLERS[] = {
-    {"BOMBERSIMPLE", H, H, R, 1, 0, false}, {"FIGHTERSIMPLE", H, H, R, 1, 0, false},
-    {"BOMBERHARD", H, H, R, 0, 1, false},   {"FIGHTERLIZZARD", H, H, R, 1, 0, false},
-    {"HELIAPACHE", H, H, R, 1, 0, false},   {"HELISIMPLE", H, H, R, 1, 0, false},
-    {"ALADIN", H, H, U, 0, 0, false},       {"SINDBAD", C, C, U, 0, 0, false},
-    {"VOGEL", U, U, R, 3, 0, false},        {"BARON", H, H, R, 3, 0, false},
-    {"CARRIER", H, H, R, 1, 0, false},      {"VESK", H, H, R, 2, 2, false},
-    {"GROLM", R, U, R, 1, 2, true},         {"PARACHUTE", U, U, U, 0, 0, false},
-};
-
-const Controller* find_controller(const std::string& ki) {
-  const std::string u = upper(ki);
-  for (const auto& c : CONTROLLERS)
-    if (u == c.name) return &c;
-  return nullptr;
-}
+const Key PARAM_HEIGHT = whole_key("", -500, GROUND_LINE - 1, "a height; the ground line is at 718");
+const Key PARAM_COLUMN = whole_key("", -200, SCREEN_W + 200, "a column; the playfield is 0 to 1024");
+const Key PARAM_RATE = whole_key("", 1, 100000, "frames between shots, or one chance in that many; 0 fires every frame");
 
 // The number n of a key PREFIXn as the game spells it (no leading zeros); -1 for any other key.
 int series_number(const std::string& lkey, const std::string& prefix) {
@@ -572,13 +397,13 @@ class Checker {
 
   // Reports text that the game does not read completely as a number; returns what it reads.
   double number(const DataFile& f, const Line* at, const std::string& what, const std::string& text, const Key& k) {
-    const Reading r = k.kind == Kind::Int ? read_whole(text) : read_real(text);
+    const Reading r = k.kind == KeyKind::Int ? read_whole(text) : read_real(text);
     if (!r.digits) {
       report(f, at, what + ": " + quoted(text) + " is not a number (the game reads 0)");
       return r.value;
     }
     if (!r.complete) {
-      const bool fraction = k.kind == Kind::Int && read_real(text).complete;
+      const bool fraction = k.kind == KeyKind::Int && read_real(text).complete;
       report(f, at, what + ": " + quoted(text) + " is read as " + number_text(r.value) +
                         (fraction ? " (whole numbers only)" : " (the rest is ignored)"));
     }
@@ -590,11 +415,11 @@ class Checker {
     if (k.off_below_zero && v < 0) return;
     if (v >= k.lo && v <= k.hi) return;
     report(f, at, what + " " + number_text(v) + " is outside " + number_text(k.lo) + " to " + number_text(k.hi) +
-                      " (" + k.meaning + ")");
+                      " (" + k.range_note + ")");
   }
 
   void media(const DataFile& f, const Line& e, const Key& k) {
-    const char* what = k.kind == Kind::Image ? "image" : "sound";
+    const char* what = k.kind == KeyKind::Image ? "image" : "sound";
     if (e.value.empty()) {
       if (!k.may_be_empty) report(f, &e, e.key + " names no " + what);
       return;
@@ -616,12 +441,12 @@ class Checker {
 
   void value(const DataFile& f, const Line& e, const Key& k) {
     switch (k.kind) {
-      case Kind::Text: break;
-      case Kind::Int:
-      case Kind::Float: number(f, &e, e.key, e.value, k); break;
-      case Kind::Image:
-      case Kind::Sound: media(f, e, k); break;
-      case Kind::Folder: button_folder(f, e); break;
+      case KeyKind::Text: break;
+      case KeyKind::Int:
+      case KeyKind::Float: number(f, &e, e.key, e.value, k); break;
+      case KeyKind::Image:
+      case KeyKind::Sound: media(f, e, k); break;
+      case KeyKind::Folder: button_folder(f, e); break;
     }
   }
 
@@ -630,7 +455,11 @@ class Checker {
   // Lines that are no key and value, keys read twice, keys nothing reads, and values that do not fit their
   // key. Numbered keys (AIRPLANE_n and the like) are the caller's; here only their spelling is checked.
   void entries(const DataFile& f, const std::vector<const Line*>& lines, std::span<const Key> keys,
-               std::initializer_list<const char*> series) {
+               std::initializer_list<const char*> own_series = {}) {
+    std::vector<const char*> series;
+    for (const Key& key : keys)
+      if (key.series()) series.push_back(key.name);
+    series.insert(series.end(), own_series.begin(), own_series.end());
     std::map<std::string, const Line*> seen;
     for (const Line* e : lines) {
       if (!e->delimited) {
@@ -642,14 +471,16 @@ class Checker {
         report(f, e, e->key + " repeats line " + std::to_string(first->second->number) + ": only the first is read");
         continue;
       }
-      const auto k = std::find_if(keys.begin(), keys.end(), [e](const Key& key) { return lower_ascii(key.name) == e->lkey; });
+      const auto k = std::find_if(keys.begin(), keys.end(),
+                                  [e](const Key& key) { return !key.series() && lower_ascii(key.name) == e->lkey; });
       if (k != keys.end()) {
         value(f, *e, *k);
         continue;
       }
       bool numbered = false;
       std::vector<std::string> candidates;
-      for (const Key& key : keys) candidates.push_back(key.name);
+      for (const Key& key : keys)
+        if (!key.series()) candidates.push_back(key.name);
       for (const char* s : series) {
         if (series_number(e->lkey, s) >= 0) numbered = true;
         const auto digits = e->lkey.find_last_not_of("0123456789");
@@ -709,26 +540,32 @@ class Checker {
   void check_config() {
     if (!config_.exists) return;
     const std::vector<const Line*> all = config_.all_lines();
-    entries(config_, all, CONFIG_KEYS, {"STORY_NOTE_"});
-    series(config_, all, "STORY_NOTE_", INT_MAX);
+    entries(config_, all, config_keys());
+    for (const Key& k : config_keys())
+      if (k.series()) series(config_, all, k.name, k.most);
     Section whole_file;
     whole_file.entries = all;
 
-    if (const Line* start = whole_file.find("START_LEVEL"); start && levels_.exists) {
+    const Key& start_key = *key_setting(config_keys(), &campaign.START_LEVEL);
+    if (const Line* start = whole_file.find(start_key.name); start && levels_.exists) {
       const int waves = levels_.section_count();
       const int first = text_to_int(start->value);
       if (first >= waves)
-        report(config_, start, "START_LEVEL " + std::to_string(first) + " is past the last wave (levels.txt has " +
-                                   std::to_string(waves) + "): the game is won at once");
+        report(config_, start, std::string(start_key.name) + " " + std::to_string(first) +
+                                   " is past the last wave (levels.txt has " + std::to_string(waves) +
+                                   "): the game is won at once");
     }
-    if (const Line* arcade = whole_file.find("ARCADE"); arcade && arcade->value != "0" && arcade->value != "1")
-      report(config_, arcade, "ARCADE " + quoted(arcade->value) + " keeps the level in Time Attack: only \"0\" leaves it out");
+    const Key& arcade_key = *key_setting(config_keys(), &catalogue_keys.arcade);
+    if (const Line* arcade = whole_file.find(arcade_key.name); arcade && arcade->value != "0" && arcade->value != "1")
+      report(config_, arcade, std::string(arcade_key.name) + " " + quoted(arcade->value) +
+                                  " keeps the level in Time Attack: only \"0\" leaves it out");
     if (in_campaign()) {
-      const Line* thumb = whole_file.find("IMAGE");
-      const std::string path = thumb ? thumb->value : "gfx/thumbs/desert.png";
+      const Key& thumb_key = *key_setting(config_keys(), &catalogue_keys.image);
+      const Line* thumb = whole_file.find(thumb_key.name);
+      const std::string path = thumb ? thumb->value : thumb_key.text_def;
       if (file_type(path) != 1)
         report(config_, thumb, "thumbnail " + quoted(path) + " does not exist" +
-                                   (thumb ? "" : " (no IMAGE names one, and that is the default)"));
+                                   (thumb ? "" : " (no " + std::string(thumb_key.name) + " names one, and that is the default)"));
     }
   }
 
@@ -752,32 +589,37 @@ class Checker {
       number(levels_, &e, e.key + " " + keys[i - 1]->name, trim_blanks(fields[i]), *keys[i - 1]);
   }
 
-  void weather(const Line& e) {
+  void weather(const Line& e, const std::string& key) {
     const std::vector<std::string> fields = split_commas(e.value);
     if (fields.size() < 6)
-      report(levels_, &e, "WEATHER has " + std::to_string(fields.size()) +
+      report(levels_, &e, key + " has " + std::to_string(fields.size()) +
                               " of its six numbers (rain, clouds, snow, wind, darkness, psycho): the game misreads the "
                               "missing ones");
     else if (fields.size() > 6)
-      report(levels_, &e, "WEATHER: the text after the sixth number is ignored");
+      report(levels_, &e, key + ": the text after the sixth number is ignored");
     for (std::size_t i = 0; i < 6 && i < fields.size(); ++i)
-      number(levels_, &e, std::string("WEATHER ") + WEATHER_FIELDS[i].name, trim_blanks(fields[i]), WEATHER_FIELDS[i]);
+      number(levels_, &e, key + " " + WEATHER_FIELDS[i].name, trim_blanks(fields[i]), WEATHER_FIELDS[i]);
   }
 
   void check_wave(int nr, const Section& s) {
-    entries(levels_, s.entries, WAVE_KEYS, {"AIRPLANE_", "HELPER_"});
-    const std::vector<const Line*> enemies = series(levels_, s.entries, "AIRPLANE_", MAX_WAVE_ENTRIES);
+    entries(levels_, s.entries, wave_keys());
+    const Key& airplanes = *key_setting(wave_keys(), &wave_section.airplanes);
+    const Key& helpers = *key_setting(wave_keys(), &wave_section.helpers);
+    const std::vector<const Line*> enemies = series(levels_, s.entries, airplanes.name, airplanes.most);
     for (const Line* e : enemies) placement(*e);
     if (enemies.empty())
-      report(levels_, s.header, "wave " + std::to_string(nr) + " has no AIRPLANE_0: it has no enemies and ends at once");
-    for (const Line* e : series(levels_, s.entries, "HELPER_", MAX_WAVE_ENTRIES)) placement(*e);
-    if (const Line* boss = s.find("ENDMASTER")) {
+      report(levels_, s.header, "wave " + std::to_string(nr) + " has no " + airplanes.name +
+                                    "0: it has no enemies and ends at once");
+    for (const Line* e : series(levels_, s.entries, helpers.name, helpers.most)) placement(*e);
+    const Key& boss_key = *key_setting(wave_keys(), &wave_section.boss);
+    if (const Line* boss = s.find(boss_key.name)) {
       const int k = text_to_int(boss->value);
-      if (k >= static_cast<int>(enemies.size()) && k < MAX_WAVE_ENTRIES)
-        report(levels_, boss, "ENDMASTER " + std::to_string(k) + " names no airplane: the wave has " +
+      if (k >= static_cast<int>(enemies.size()) && k < airplanes.most)
+        report(levels_, boss, std::string(boss_key.name) + " " + std::to_string(k) + " names no airplane: the wave has " +
                                   std::to_string(enemies.size()) + ", so the boss bar keeps the last boss");
     }
-    if (const Line* w = s.find("WEATHER"); w && !w->value.empty()) weather(*w);
+    const Key& weather_key = *key_setting(wave_keys(), &wave_section.weather);
+    if (const Line* w = s.find(weather_key.name); w && !w->value.empty()) weather(*w, weather_key.name);
   }
 
   void check_waves() {
@@ -820,34 +662,34 @@ class Checker {
     required(f, s, "ROTATION_SPEED", "it reads 0 and never turns");
 
     const Line* ki = s.find("KI");
-    const Controller* c = ki ? find_controller(ki->value) : nullptr;
+    const KIController* c = ki ? find_ki(upper(ki->value)) : nullptr;
     if (!ki) {
       report(f, s.header, "[" + s.header->name + "] has no KI: the game says \"Ki not found\" and flies it as BOMBERSIMPLE");
     } else if (!c) {
       std::vector<std::string> names;
-      for (const auto& k : CONTROLLERS) names.push_back(k.name);
+      for (const KIController& k : ki_controllers()) names.push_back(k.name);
       report(f, ki, "unknown KI " + quoted(ki->value) + ": the game flies it as BOMBERSIMPLE" + suggestion(ki->value, names));
     }
-    if (!c) c = &CONTROLLERS[0];
-    const Param params[] = {c->a, c->b, c->c};
+    if (!c) c = &ki_controllers().front();
+    const KIParam params[] = {c->a, c->b, c->c};
     const char* param_keys[] = {"KI_PARAM_A", "KI_PARAM_B", "KI_PARAM_C"};
     for (int i = 0; i < 3; ++i) {
-      const Key* range = params[i] == Param::Height   ? &PARAM_HEIGHT
-                         : params[i] == Param::Column ? &PARAM_COLUMN
-                         : params[i] == Param::Rate   ? &PARAM_RATE
-                                                      : nullptr;
+      const Key* range = params[i] == KIParam::Height   ? &PARAM_HEIGHT
+                         : params[i] == KIParam::Column ? &PARAM_COLUMN
+                         : params[i] == KIParam::Rate   ? &PARAM_RATE
+                                                        : nullptr;
       if (!range) continue;
       const Line* p = s.find(param_keys[i]);
       if (p && read_whole(p->value).digits)
         in_range(f, p, std::string(param_keys[i]) + " of " + c->name, text_to_int(p->value), *range);
       else if (!p && (0 < range->lo || 0 > range->hi))
         report(f, s.header, "[" + s.header->name + "] has no " + param_keys[i] + ": " + c->name + " reads 0 (" +
-                                range->meaning + ")");
+                                range->range_note + ")");
     }
     weapons(s, *c);
   }
 
-  void weapons(const Section& s, const Controller& c) {
+  void weapons(const Section& s, const KIController& c) {
     const DataFile& f = airplanes_;
     const Line* count_line = s.find("BOMB_TYPS");
     const int count = count_line ? std::clamp(text_to_int(count_line->value), 0, MAX_WEAPONS) : 0;
@@ -892,7 +734,7 @@ class Checker {
 
   void check_bomb(const Section& s) {
     const DataFile& f = bombs_;
-    entries(f, s.entries, BOMB_KEYS, {});
+    entries(f, s.entries, BOMB_KEYS);
     required(f, s, "IMAGE", "it is drawn as nothing");
     required(f, s, "SCALE_X", "it reads 0 and is drawn as nothing");
     required(f, s, "SCALE_Y", "it reads 0 and is drawn as nothing");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "campaign/level_keys.h"
 #include "files/numtext.h"
 #include "shell/shell.h"
 #include "ui/menu_pages.h"
@@ -44,16 +45,15 @@ LevelPtr campaign_entry(const std::string& value, int index) {
   return lv;
 }
 
-void read_catalogue_keys(Level& lv, const Parser& config) {
-  lv.description = config.get("STORY_DESCRIPTION", "No description available");
-  for (int k = 0;; ++k) {
-    const std::string note = config.get("STORY_NOTE_" + std::to_string(k), "");
-    if (note.empty()) break;
+void keep_catalogue_keys(Level& lv, const Parser& config) {
+  read_catalogue_keys(config);
+  lv.description = catalogue_keys.description;
+  for (const std::string& note : catalogue_keys.notes) {
     lv.notes.push_back(note);
     lv.notes.push_back(" ");
   }
-  lv.image = config.get("IMAGE", "gfx/thumbs/desert.png");
-  lv.author = config.get("AUTHOR", "unknown");
+  lv.image = catalogue_keys.image;
+  lv.author = catalogue_keys.author;
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ std::shared_ptr<Levels> Levels::build(const std::string& file, CatalogueFailure&
         failure = {CatalogueFailure::MissingConfig, config_path + " Not found"};
         return lv;
       }
-      read_catalogue_keys(*level, *config);
+      keep_catalogue_keys(*level, *config);
       lv->story_levels.push_back(level);
     }
     const char* key = HC_MODE == 1 ? "ACT_LEVEL_HC" : "ACT_LEVEL";
@@ -161,7 +161,9 @@ std::shared_ptr<Levels> Levels::build(const std::string& file, CatalogueFailure&
 
   std::erase_if(lv->arcade_levels, [](const LevelPtr& level) {
     ParserPtr config = Parser::create("data/" + level->folder + "/config.txt", 0, ":", "//");
-    return !config || config->get("ARCADE", "1") == "0";
+    if (!config) return true;
+    read_catalogue_keys(*config);
+    return catalogue_keys.arcade == "0";
   });
   return lv;
 }

@@ -7,6 +7,7 @@
 #include "player/player.h"
 #include "player/shop.h"
 #include "shell/config.h"
+#include "shell/data_checksum.h"
 #include "shell/shell.h"
 #include "ui/menu_pages.h"
 #include "world/world.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "shell/config.h"
+#include "shell/data_checksum.h"
 #include "entities/enemy.h"
 #include "entities/ki.h"
 #include "files/parser.h"
@@ -154,8 +155,9 @@ void Airplane::set_ki() {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   ki = make_ki(upper, ki_param_a, ki_param_b, ki_param_c);
   if (!ki) {
-    notify("Ki not found: " + ki_name + "BOMBERSIMPLE KI is used");
-    ki = KIBomberSimple::create(ki_param_a, ki_param_b, ki_param_c);
+    const KIController& fallback = ki_controllers().front();
+    notify("Ki not found: " + ki_name + fallback.name + " KI is used");
+    ki = fallback.make(ki_param_a, ki_param_b, ki_param_c);
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 class Airplane;
@@ -13,6 +14,35 @@ class KI {
   virtual ~KI() = default;
   virtual void update(Airplane& e) = 0;
 };
+
+// What a controller makes of each of its three parameters (KI_PARAM_A, _B, _C).
+enum class KIParam { Unused, Height, Column, Rate };
+
+// The part of a boss's clock-driven cycle in which its defence destroys every rocket that comes near:
+// while millisecs() % cycle_ms <= until_ms. A cycle of 0 has no such window.
+struct ShieldWindow {
+  int cycle_ms = 0;
+  int until_ms = 0;
+  bool covers(int ms) const { return cycle_ms > 0 && ms % cycle_ms <= until_ms; }
+};
+
+// One flight controller, by its "KI" name: what makes it, what its parameters mean, which weapon entries
+// it fires (bit k: entry k; through `shoot` a carrier launches the entry as an airplane, through `shoot2`
+// it is always a bomb) and when its shield stands.
+struct KIController {
+  const char* name;
+  std::unique_ptr<KI> (*make)(int a, int b, int c);
+  KIParam a, b, c;
+  unsigned shoots;      // bit k: fires weapon entry k with shoot
+  unsigned drops;       // bit k: fires weapon entry k with shoot2
+  bool launches_first;  // turns itself into a carrier to fire entry 0
+  ShieldWindow shield;
+};
+
+// Every controller; the first is the one an airplane flies with when its "KI" names none.
+std::span<const KIController> ki_controllers();
+// The controller of an upper-case "KI" value; none for a name no controller has.
+const KIController* find_ki(const std::string& upper_name);
 
 // The controller named by an upper-case "KI" value, made with the preset's three parameters; none
 // for a name no controller has.
@@ -115,6 +145,8 @@ class KIBARON : public KI {
 
 class KIVesk : public KI {
  public:
+  // A cycle of 30 s: 10 s laser defence, 20 s bombing runs.
+  static constexpr ShieldWindow LASER{30000, 10000};
   int start_y = 0, ende_y = 0, randfactor = 0, last_plane_start = 0, mode = 0, last_hp = 0;
   void update(Airplane& e) override;
   static std::unique_ptr<KIVesk> create(int a, int b, int c);
@@ -122,6 +154,9 @@ class KIVesk : public KI {
 
 class KIGrolm : public KI {
  public:
+  // A cycle of 60 s: 30 s laser under a shield, 20 s carrier, 10 s stealth bomber.
+  static constexpr ShieldWindow LASER{60000, 30000};
+  static constexpr int CARRIER_UNTIL_MS = 50000;
   int start_y = 0, ende_y = 0, randfactor1 = 0, randfactor2 = 0, last_plane_start = 0, mode = 0, last_hp = 0;
   float laser_time = 0;
   int hitted = 0;

@@ -81,7 +81,7 @@ std::unique_ptr<KIVesk> KIVesk::create(int a, int b, int c) { return make_sweepi
 
 void KIVesk::update(Airplane& e) {
   sweep(e, start_y, ende_y, 0);
-  mode = millisecs() % 30000 > 10000 ? 1 : 0;
+  mode = LASER.covers(millisecs()) ? 0 : 1;
   if (mode == 0) {
     e.speed = 1;
     e.rotation_speed = 360;
@@ -137,8 +137,8 @@ void KIGrolm::jump(Airplane& e, int trail_rotation) {
 
 void KIGrolm::update(Airplane& e) {
   sweep(e, start_y, ende_y, 0);
-  const int t = millisecs() % 60000;
-  mode = t > 50000 ? 1 : (t > 30000 ? 0 : 2);
+  const int t = millisecs() % LASER.cycle_ms;
+  mode = t > CARRIER_UNTIL_MS ? 1 : (t > LASER.until_ms ? 0 : 2);
   if (mode == 0) {
     laser_time = 0;
     e.is_carrier = 1;

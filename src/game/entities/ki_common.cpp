@@ -1,4 +1,4 @@
-// Choosing a controller by name, and the fire timer, chances, window and sweeps the controllers share.
+// The registry of controllers by name, and the fire timer, chances, window and sweeps the controllers share.
 #include "entities/ki.h"
 
 #include <cstdint>
@@ -7,22 +7,46 @@
 #include "platform.h"
 #include "shell/shell.h"
 
-std::unique_ptr<KI> make_ki(const std::string& n, int a, int b, int c) {
-  if (n == "BOMBERSIMPLE") return KIBomberSimple::create(a, b, c);
-  if (n == "FIGHTERSIMPLE") return KIFighterSimple::create(a, b, c);
-  if (n == "BOMBERHARD") return KIBomberHard::create(a, b, c);
-  if (n == "FIGHTERLIZZARD") return KIFighterLizzard::create(a, b, c);
-  if (n == "HELIAPACHE") return KIHeliApache::create(a, b, c);
-  if (n == "HELISIMPLE") return KIHeliSimple::create(a, b, c);
-  if (n == "ALADIN") return KIAladin::create(a, b, c);
-  if (n == "SINDBAD") return KISindbad::create(a, b, c);
-  if (n == "VOGEL") return KIVogel::create(a, b, c);
-  if (n == "BARON") return KIBARON::create(a, b, c);
-  if (n == "CARRIER") return KICarrier::create(a, b, c);
-  if (n == "VESK") return KIVesk::create(a, b, c);
-  if (n == "GROLM") return KIGrolm::create(a, b, c);
-  if (n == "PARACHUTE") return KIParachute::create(a, b, c);
+namespace {
+
+// Each controller's factory as a plain function, whatever its class's create returns.
+template <class T>
+std::unique_ptr<KI> factory(int a, int b, int c) {
+  return T::create(a, b, c);
+}
+
+constexpr KIParam H = KIParam::Height, C = KIParam::Column, R = KIParam::Rate, U = KIParam::Unused;
+
+const KIController CONTROLLERS[] = {
+    {"BOMBERSIMPLE", factory<KIBomberSimple>, H, H, R, 1, 0, false, {}},
+    {"FIGHTERSIMPLE", factory<KIFighterSimple>, H, H, R, 1, 0, false, {}},
+    {"BOMBERHARD", factory<KIBomberHard>, H, H, R, 0, 1, false, {}},
+    {"FIGHTERLIZZARD", factory<KIFighterLizzard>, H, H, R, 1, 0, false, {}},
+    {"HELIAPACHE", factory<KIHeliApache>, H, H, R, 1, 0, false, {}},
+    {"HELISIMPLE", factory<KIHeliSimple>, H, H, R, 1, 0, false, {}},
+    {"ALADIN", factory<KIAladin>, H, H, U, 0, 0, false, {}},
+    {"SINDBAD", factory<KISindbad>, C, C, U, 0, 0, false, {}},
+    {"VOGEL", factory<KIVogel>, U, U, R, 3, 0, false, {}},
+    {"BARON", factory<KIBARON>, H, H, R, 3, 0, false, {}},
+    {"CARRIER", factory<KICarrier>, H, H, R, 1, 0, false, {}},
+    {"VESK", factory<KIVesk>, H, H, R, 2, 2, false, KIVesk::LASER},
+    {"GROLM", factory<KIGrolm>, R, U, R, 1, 2, true, KIGrolm::LASER},
+    {"PARACHUTE", factory<KIParachute>, U, U, U, 0, 0, false, {}},
+};
+
+}  // namespace
+
+std::span<const KIController> ki_controllers() { return CONTROLLERS; }
+
+const KIController* find_ki(const std::string& upper_name) {
+  for (const KIController& k : CONTROLLERS)
+    if (upper_name == k.name) return &k;
   return nullptr;
+}
+
+std::unique_ptr<KI> make_ki(const std::string& n, int a, int b, int c) {
+  const KIController* k = find_ki(n);
+  return k ? k->make(a, b, c) : nullptr;
 }
 
 void KITimed::init(int a, int b, int c) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "campaign/level_keys.h"
 #include "campaign/levels.h"
 #include "effects/info.h"
 #include "effects/weather.h"
@@ -25,10 +26,25 @@
 
 namespace World {
 
+Wave wave;
+int& max_airplanes = wave.max_airplanes;
+int& intro_time = wave.intro_time;
+int& wave_airplanes = wave.wave_airplanes;
+
+WaveClock wave_clock;
+int& level_count = wave_clock.level_count;
+int& round_start_time = wave_clock.round_start_time;
+int& round_rockets = wave_clock.round_rockets;
+float& no_rockets_wait = wave_clock.no_rockets_wait;
+
+void reset_wave() {
+  wave = {};
+  reset_wave_keys();
+  kill_chain = 0;
+}
+
 namespace {
 
-// A wave names at most this many airplanes and as many helpers: a mangled file cannot fill memory.
-constexpr int MAX_WAVE_ENTRIES = 1000;
 // Intro lengths beyond an hour of frames are cut, so the count-down can never wrap.
 constexpr int MAX_INTRO_TIME = 216000;
 
@@ -64,85 +80,57 @@ Placement placement(const std::string& v) {
   return {field(v, 0), text_to_int(field(v, 1)), text_to_int(field(v, 2)), text_to_int(field(v, 3))};
 }
 
-void apply_weather(const Parser& sec) {
-  const std::string weather = sec.get("WEATHER", "");
-  const std::string background = sec.get("CHANGE_BACKGROUND", "");
-  if (!weather.empty()) {
+void apply_weather(const WaveSection& sec) {
+  if (!sec.weather.empty()) {
+    const std::string& weather = sec.weather;
     // The last two numbers run to the end of the value; a missing comma makes them read from its start.
     change_weather(text_to_float(field(weather, 0)), text_to_float(field(weather, 1)),
                    text_to_float(field(weather, 2)), text_to_float(field(weather, 3)),
-                   text_to_float(after_comma(weather, 4)), background, text_to_float(after_comma(weather, 5)));
+                   text_to_float(after_comma(weather, 4)), sec.background, text_to_float(after_comma(weather, 5)));
   }
-  const std::string ground = sec.get("CHANGE_GROUND", "");
-  if (!ground.empty()) w->change_ground(ground);
-  if (!background.empty()) w->change_background(background);
+  if (!sec.ground.empty()) w->change_ground(sec.ground);
+  if (!sec.background.empty()) w->change_background(sec.background);
 }
 
-void apply_intro(const Parser& sec) {
-  const std::string text = sec.get("INTRO_TEXT", "");
-  const std::string image = sec.get("INTRO_IMAGE", "");
-  const std::string sound = sec.get("INTRO_SOUND", "");
+void apply_intro(const WaveSection& sec) {
+  const std::string& text = sec.intro_text;
+  const std::string& sound = sec.intro_sound;
   if (!text.empty())
     Info::createText(text, 512, 200, intro_time, 1, sound, 0, 800.0f / TextWidth2(text), 100.0f / TextHeight2(text),
                      255, 255, 255);
-  if (!image.empty()) {
-    const Image img = load_image("gfx/" + image);
+  if (!sec.intro_image.empty()) {
+    const Image img = load_image("gfx/" + sec.intro_image);
     if (img && image_width(img) > 0 && image_height(img) > 0)
       Info::CreateImageSrc(img, 512, 500, intro_time, 1, text.empty() ? sound : "", 0, 400.0f / image_width(img),
                            400.0f / image_height(img), 255, 255, 255);
   }
 }
 
-// Settings a wave may change that stay in force for the waves after it.
-void apply_lasting_settings(const Parser& sec) {
-  BUTTON_HUMAN_DISABLED = sec.getint("BUTTON_HUMAN_DISABLED", BUTTON_HUMAN_DISABLED);
-  BUTTON_HUMAN_HP_DISABLED = sec.getint("BUTTON_HUMAN_HP_DISABLED", BUTTON_HUMAN_HP_DISABLED);
-  BUTTON_HUMAN_MONEY_DISABLED = sec.getint("BUTTON_HUMAN_MONEY_DISABLED", BUTTON_HUMAN_MONEY_DISABLED);
-  BUTTON_ROCKET_DISABLED = sec.getint("BUTTON_ROCKET_DISABLED", BUTTON_ROCKET_DISABLED);
-  BUTTON_ROCKET_SPEED_DISABLED = sec.getint("BUTTON_ROCKET_SPEED_DISABLED", BUTTON_ROCKET_SPEED_DISABLED);
-  BUTTON_ROCKET_POWER_DISABLED = sec.getint("BUTTON_ROCKET_POWER_DISABLED", BUTTON_ROCKET_POWER_DISABLED);
-  BUTTON_AIMTIME_DISABLED = sec.getint("BUTTON_AIMTIME_DISABLED", BUTTON_AIMTIME_DISABLED);
-  STORY_MAX_TIME = sec.getint("STORY_MAX_TIME", STORY_MAX_TIME);
-  STORY_MAX_ROUNDTIME = sec.getint("STORY_MAX_ROUNDTIME", STORY_MAX_ROUNDTIME);
-  STORY_MAX_ROCKETS = sec.getint("STORY_MAX_ROCKETS", STORY_MAX_ROCKETS);
-  STORY_MAX_ROUNDROCKETS = sec.getint("STORY_MAX_ROUNDROCKETS", STORY_MAX_ROUNDROCKETS);
-  STORY_MAX_HUMAN = sec.getint("STORY_MAX_HUMAN", STORY_MAX_HUMAN);
-  STORY_MIN_MONEY = sec.getint("STORY_MIN_MONEY", STORY_MIN_MONEY);
-
-  const std::string win = sec.get("SND_WIN", "");
-  if (!win.empty()) SND_WIN = load_sound(win, 0);
-  if (sec.getfloat("MUSIC_VOLUME", -1) >= 0) MUSIC_VOLUME = sec.getfloat("MUSIC_VOLUME", 0.3f);
-  const std::string music = sec.get("CHANGE_MUSIC", "");
-  if (!music.empty()) SND_MUSIC_GAME = load_sound(music, 0);
-}
-
-void apply_section(Parser& sec) {
-  const int boss = sec.getint("ENDMASTER", -1);
-  if (boss < 0) ENDMASTER.reset();
-  max_airplanes = sec.getint("MAX_AIRPLANES", 0);
+// The wave's keys set their values (MAX_AIRPLANES, INTRO_TIME, the lasting shop switches and story limits,
+// MUSIC_VOLUME, RUMBLE) as they are read; the rest is acted on here, in the order the level author expects.
+void apply_section(const Parser& file) {
+  read_wave_keys(file);
+  const WaveSection& sec = wave_section;
+  if (sec.boss < 0) ENDMASTER.reset();
   apply_weather(sec);
 
-  int k = 0;
-  for (; k < MAX_WAVE_ENTRIES; ++k) {
-    const std::string v = sec.get("AIRPLANE_" + std::to_string(k), "");
-    if (v.empty()) break;
-    const Placement at = placement(v);
+  for (int k = 0; k < static_cast<int>(sec.airplanes.size()); ++k) {
+    const Placement at = placement(sec.airplanes[k]);
     auto a = createAirplane(at.name, at.x, at.y, at.rotation, 0);
-    if (k == boss) ENDMASTER = a;
+    if (k == sec.boss) ENDMASTER = a;
   }
-  wave_airplanes = k;
-  for (int j = 0; j < MAX_WAVE_ENTRIES; ++j) {
-    const std::string v = sec.get("HELPER_" + std::to_string(j), "");
-    if (v.empty()) break;
+  wave_airplanes = static_cast<int>(sec.airplanes.size());
+  for (const std::string& v : sec.helpers) {
     const Placement at = placement(v);
     createHelper(at.name, at.x, at.y, at.rotation);
   }
 
-  intro_time = std::clamp(sec.getint("INTRO_TIME", 0), -1, MAX_INTRO_TIME);
+  intro_time = std::clamp(intro_time, -1, MAX_INTRO_TIME);
   apply_intro(sec);
-  apply_lasting_settings(sec);
+
+  if (!sec.win_sound.empty()) SND_WIN = load_sound(sec.win_sound, 0);
+  if (!sec.music.empty()) SND_MUSIC_GAME = load_sound(sec.music, 0);
   if (b) b->set_disable();
-  RUMBLE = sec.getint("RUMBLE", 2);
 }
 
 // The record of a won Time Attack game goes to the chosen store; the page around its rank is shown.

@@ -16,14 +16,6 @@ int kill_chain = 0;
 int pause_time = 0;
 int highscore_rank = 0;
 
-int max_airplanes = 0;
-int intro_time = 0;
-int wave_airplanes = 0;
-int level_count = 0;
-int round_start_time = 0;
-int round_rockets = 0;
-float no_rockets_wait = 0;
-
 std::string campaign_folder;
 std::string level_file;
 std::string nickname;
@@ -43,14 +35,6 @@ void reset_game() {
   round_start_time = game_start_time;
   round_rockets = 0;
   no_rockets_wait = 0;
-}
-
-void reset_wave() {
-  max_airplanes = 0;
-  intro_time = 0;
-  RUMBLE = 2;
-  wave_airplanes = 0;
-  kill_chain = 0;
 }
 
 void pause_game() {

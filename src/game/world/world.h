@@ -17,14 +17,29 @@ extern int kill_chain;           // kills in the current chain (also cleared by 
 extern int pause_time;           // millisecs() when the game was paused
 extern int highscore_rank;       // rank of the last stored arcade score; -1 none
 
-// ---- Wave lifetime: what a wave sets; reset_wave() gives the keys a wave may omit their defaults. ----
-extern int max_airplanes;        // most enemy airplanes in play at once (0 or less: no limit)
-extern int intro_time;           // remaining wave-intro time in TIME units
-extern int wave_airplanes;       // airplane entries of the current wave
-extern int level_count;          // waves in the level file, read again by every wave
-extern int round_start_time;     // millisecs() when the current wave started
-extern int round_rockets;        // rockets fired in the current wave
-extern float no_rockets_wait;    // time waited without rockets, for the story rocket limits
+// ---- Wave lifetime: what a wave sets; reset_wave() starts every wave from a fresh Wave. ----
+struct Wave {
+  int max_airplanes = 0;   // most enemy airplanes in play at once (0 or less: no limit)
+  int intro_time = 0;      // remaining wave-intro time in TIME units
+  int wave_airplanes = 0;  // airplane entries of the current wave
+};
+extern Wave wave;
+extern int& max_airplanes;
+extern int& intro_time;
+extern int& wave_airplanes;
+
+// The running wave's clock and counts: the intro's end starts them, a new game clears them.
+struct WaveClock {
+  int level_count = 0;         // waves in the level file, read again by every wave
+  int round_start_time = 0;    // millisecs() when the current wave started
+  int round_rockets = 0;       // rockets fired in the current wave
+  float no_rockets_wait = 0;   // time waited without rockets, for the story rocket limits
+};
+extern WaveClock wave_clock;
+extern int& level_count;
+extern int& round_start_time;
+extern int& round_rockets;
+extern float& no_rockets_wait;
 
 // ---- Program lifetime. ----
 extern std::string campaign_folder;  // folder under data/ of the running campaign; also its highscore map name
@@ -36,8 +51,8 @@ extern int tutorial_page;        // the tutorial's page on show; load_tutorial s
 
 // Statistics, kill chain, boss and clocks of a new game (the game clock starts now).
 void reset_game();
-// MAX_AIRPLANES, INTRO_TIME and RUMBLE of a wave that does not name them; the kill chain.
-// (A boss named by a wave replaces the previous one; ENDMASTER is cleared only by a wave without one.)
+// A fresh Wave, the defaults of the wave keys a section may leave out (RUMBLE among them), and the kill
+// chain. (A boss named by a wave replaces the previous one; ENDMASTER is cleared only by a wave without one.)
 void reset_wave();
 
 // ---- Game-state handlers called by the main loop; each draws its own screen. ----

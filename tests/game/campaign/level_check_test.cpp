@@ -226,12 +226,12 @@ TEST_F(LevelCheck, OnlyACampaignLevelNeedsItsThumbnail) {
 
 // The checker's controller names are the game's: each makes a controller, and a level using it is clean.
 TEST_F(LevelCheck, EveryControllerOfTheGameIsAccepted) {
-  for (const char* ki : {"BOMBERSIMPLE", "FIGHTERSIMPLE", "BOMBERHARD", "FIGHTERLIZZARD", "HELIAPACHE", "HELISIMPLE",
-                         "ALADIN", "SINDBAD", "VOGEL", "BARON", "CARRIER", "VESK", "GROLM", "PARACHUTE"}) {
+  for (const KIController& k : ki_controllers()) {
+    const char* ki = k.name;
     SCOPED_TRACE(ki);
     EXPECT_NE(make_ki(ki, 60, 200, 80), nullptr);
-    // Grolm launches its first weapon as an airplane.
-    const std::string first = std::string(ki) == "GROLM" ? "PLANE" : "BOMB";
+    // A controller that turns itself into a carrier launches its first weapon as an airplane.
+    const std::string first = k.launches_first ? "PLANE" : "BOMB";
     level({{"airplanes.txt",
             plane({{"KI", ki}, {"BOMB_TYPS", "2"}, {"BOMB_TYP_0", first}, {"BOMB_TYP_1", "BOMB"}})}});
     EXPECT_TRUE(check_level("t").empty()) << joined(check_level("t"));

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "game/world_fixture.h"
+#include "shell/data_checksum.h"
 
 class ConfigTest : public WorldTest {};
 
