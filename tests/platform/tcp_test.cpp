@@ -81,16 +81,18 @@ struct TcpTest : ::testing::Test {
 };
 
 TEST_F(TcpTest, TheRequestGoesOutAndTheWholeAnswerComesBackWhenTheServerCloses) {
+  static const char ANSWER[] = "HTTP/1.0 200 OK\r\n\r\nline one\n\0zero\xff";
+  const std::string answer(ANSWER, sizeof ANSWER - 1);
   std::string seen;
   Server server([&](int c, Server&) {
     seen = recv_request(c);
-    send_text(c, "HTTP/1.0 200 OK\r\n\r\nline one\n\0zero\xff");
+    send_text(c, answer);
   });
   ASSERT_GT(server.port(), 0);
   const ExchangeResult r = tcp_exchange("localhost", server.port(), "GET /x\n\n", 5000, 1000);
   EXPECT_EQ(r.status, ExchangeStatus::Closed);
   EXPECT_TRUE(r.connected());
-  EXPECT_EQ(r.bytes, std::string("HTTP/1.0 200 OK\r\n\r\nline one\n\0zero\xff", 31));
+  EXPECT_EQ(r.bytes, answer);
   EXPECT_GE(r.elapsed_ms, 0);
   EXPECT_EQ(seen, "GET /x\n\n");
 }
