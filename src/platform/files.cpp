@@ -1,16 +1,13 @@
-// Files: byte streams over files and sockets with line reading, atomic saves, directories and whole-file banks.
+// Files: byte streams over files with line reading, atomic saves, directories and whole-file banks.
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -19,9 +16,6 @@
 
 namespace {
 
-int g_tcp_timeout_ms = 5000;
-// A server that trickles bytes without ever ending a line must not hold the game forever.
-constexpr int TCP_LINE_TIMEOUTS = 6;
 constexpr std::size_t WRITE_BUFFER = 64 * 1024;
 
 bool write_all_fd(int fd, const char* p, std::size_t n) {
@@ -80,7 +74,7 @@ void remove_stale_temps(const std::string& path) {
 
 class Stream {
  public:
-  enum Kind { FileRead, FileWrite, Socket };
+  enum Kind { FileRead, FileWrite };
 
   Stream(Kind kind, int fd) : kind_(kind), fd_(fd) {}
   Stream(const Stream&) = delete;
@@ -97,26 +91,21 @@ class Stream {
     temp_path_ = std::move(temp);
   }
 
-  // Next byte, or -1 at the end (or after a socket stayed silent for the read timeout).
-  int get(int64_t deadline_ms = -1) {
-    if (pos_ == len_ && !fill(deadline_ms)) return -1;
+  // Next byte, or -1 at the end.
+  int get() {
+    if (pos_ == len_ && !fill()) return -1;
     return static_cast<unsigned char>(buf_[pos_++]);
   }
 
   bool eof() {
     if (pos_ < len_) return false;
     if (fd_ < 0 || ended_ || kind_ == FileWrite) return true;
-    if (kind_ == FileRead) return !fill(-1);
-    // A socket is at its end once the peer closed it; a quiet but open connection is not.
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return false;
-    return !fill(-1);
+    return !fill();
   }
 
   bool put(const char* p, std::size_t n) {
     if (fd_ < 0 || failed_) return false;
     if (kind_ == FileRead) return false;
-    if (kind_ == Socket) return send_all(p, n);
     out_.append(p, n);
     if (out_.size() >= WRITE_BUFFER) flush_out();
     return !failed_;
@@ -143,31 +132,12 @@ class Stream {
     return ok;
   }
 
-  Kind kind() const { return kind_; }
-
  private:
-  static int64_t now() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-
-  bool fill(int64_t deadline_ms) {
+  bool fill() {
     if (fd_ < 0 || ended_ || kind_ == FileWrite) return false;
     pos_ = len_ = 0;
     for (;;) {
-      if (kind_ == Socket) {
-        int wait = g_tcp_timeout_ms;
-        if (deadline_ms >= 0) wait = static_cast<int>(std::min<int64_t>(wait, std::max<int64_t>(0, deadline_ms - now())));
-        pollfd p{fd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, wait);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-          ended_ = true;  // silent too long: treat as the end of the answer
-          return false;
-        }
-      }
-      const ssize_t n = kind_ == Socket ? ::recv(fd_, buf_, sizeof buf_, 0) : ::read(fd_, buf_, sizeof buf_);
+      const ssize_t n = ::read(fd_, buf_, sizeof buf_);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         ended_ = true;
@@ -183,26 +153,6 @@ class Stream {
     out_.clear();
   }
 
-  bool send_all(const char* p, std::size_t n) {
-    while (n > 0) {
-      const ssize_t w = ::send(fd_, p, n, MSG_NOSIGNAL);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-          pollfd pf{fd_, POLLOUT, 0};
-          if (::poll(&pf, 1, g_tcp_timeout_ms) > 0) continue;
-        }
-        failed_ = true;
-        return false;
-      }
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
-    return true;
-  }
-
-  friend std::string read_line(const StreamPtr& s);
-
   Kind kind_;
   int fd_;
   char buf_[8192];
@@ -213,10 +163,6 @@ class Stream {
   std::string out_;
   std::string target_path_, temp_path_;
 };
-
-void platform_detail::set_tcp_read_timeout_ms(int ms) { g_tcp_timeout_ms = ms > 0 ? ms : 5000; }
-
-StreamPtr platform_detail::make_socket_stream(int fd) { return std::make_shared<Stream>(Stream::Socket, fd); }
 
 StreamPtr open_read(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -258,10 +204,8 @@ StreamPtr open_write(const std::string& path) {
 std::string read_line(const StreamPtr& s) {
   std::string line;
   if (!s) return line;
-  int64_t deadline = -1;
-  if (s->kind() == Stream::Socket) deadline = Stream::now() + int64_t{g_tcp_timeout_ms} * TCP_LINE_TIMEOUTS;
   for (;;) {
-    const int c = s->get(deadline);
+    const int c = s->get();
     if (c < 0 || c == '\n' || c == 0) break;
     if (c != '\r') line.push_back(static_cast<char>(c));
   }

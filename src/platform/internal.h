@@ -22,18 +22,20 @@ int64_t now_ms();
 // Journal (journal.cpp): every entry handed to the game goes through journal(); while a replay runs,
 // the readings come from the recording through the replay_* functions instead of the machine.
 void journal(const JournalEntry& e);
+// Debug builds: aborts naming `call` unless the main thread makes it (see platform.h, Threads).
+void check_main_thread(const char* call);
 bool replaying();
 int replay_clock();
 uint32_t replay_seed(uint32_t asked);
 int64_t replay_calendar();
 bool replay_confirm();
-void replay_online(const std::string& host, int port);
+// The recorded result of the exchange the game asks for now; Unreachable (the replay stopped) when the
+// recording holds something else here or no answer.
+ExchangeResult replay_exchange(const std::string& host, int port, const std::string& request);
 void replay_poll();            // the events of the frame's poll
 void replay_viewer_closed();   // the window was closed during a replay
-// Stops recording and replaying. Called by platform_init; the observer stays.
+// Stops recording and replaying, and makes the calling thread the main thread. Called by platform_init; the
+// observer stays.
 void journal_reset();
-// Files and TCP: a stream over a connected socket, and the limit for waiting on a line (5000 ms).
-StreamPtr make_socket_stream(int fd);
-void set_tcp_read_timeout_ms(int ms);
 
 }  // namespace platform_detail

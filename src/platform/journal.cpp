@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,8 +37,9 @@ enum Tag : unsigned char {
   TAG_CALENDAR = 0x64,          // zigzag value
   TAG_CONFIRM_NO = 0x65,
   TAG_CONFIRM_YES = 0x66,
-  TAG_ONLINE = 0x67,            // port, length, host bytes
+  TAG_ONLINE = 0x67,            // port, length, host bytes: an exchange of older recordings, without its answer
   TAG_NOTE = 0x68,              // length, bytes
+  TAG_EXCHANGE = 0x69,          // port, host, request, status, elapsed ms, answer (texts: length, bytes)
   TAG_EVENT = 0x70,             // + event type: code; mouse events add zigzag x and y
 };
 constexpr int EVENT_TYPES = InputEvent::Close + 1;
@@ -55,6 +57,10 @@ void put_varint(std::string& out, uint64_t v) {
     v >>= 7;
   }
   out.push_back(static_cast<char>(v));
+}
+void put_text(std::string& out, const std::string& text) {
+  put_varint(out, text.size());
+  out += text;
 }
 uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
 int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
@@ -202,15 +208,17 @@ void record(const JournalEntry& e) {
       out.push_back(static_cast<char>(e.value ? TAG_CONFIRM_YES : TAG_CONFIRM_NO));
       break;
     case JournalEntry::Online:
-      out.push_back(static_cast<char>(TAG_ONLINE));
+      out.push_back(static_cast<char>(TAG_EXCHANGE));
       put_varint(out, zigzag(e.value));
-      put_varint(out, e.text.size());
-      out += e.text;
+      put_text(out, e.text);
+      put_text(out, e.request);
+      put_varint(out, zigzag(e.status));
+      put_varint(out, zigzag(e.millis));
+      put_text(out, e.answer);
       break;
     case JournalEntry::Note:
       out.push_back(static_cast<char>(TAG_NOTE));
-      put_varint(out, e.text.size());
-      out += e.text;
+      put_text(out, e.text);
       break;
   }
   append(out);
@@ -278,6 +286,8 @@ struct Playback {
 };
 Playback g_play;
 std::function<void(const JournalEntry&)> g_observer;
+// Set by platform_init; until then the first journalled call claims it.
+std::thread::id g_main_thread;
 
 const char* describe(JournalEntry::Kind k) {
   switch (k) {
@@ -312,6 +322,7 @@ void deliver_events() {
 
 // The next entry when it is of kind k; otherwise the replay stops and none is returned.
 const JournalEntry* take(JournalEntry::Kind k) {
+  platform_detail::check_main_thread(describe(k));
   if (g_play.stopped) return nullptr;
   if (g_play.pos >= g_play.entries.size()) {
     g_play.ran_out = true;
@@ -337,7 +348,18 @@ const JournalEntry* take(JournalEntry::Kind k) {
 
 void set_journal(std::function<void(const JournalEntry&)> observer) { g_observer = std::move(observer); }
 
+void platform_detail::check_main_thread([[maybe_unused]] const char* call) {
+#ifndef NDEBUG
+  const std::thread::id self = std::this_thread::get_id();
+  if (g_main_thread == std::thread::id()) g_main_thread = self;
+  if (self == g_main_thread) return;
+  std::fprintf(stderr, "pellaron: %s, from a thread other than the main thread\n", call);
+  std::abort();
+#endif
+}
+
 void platform_detail::journal(const JournalEntry& e) {
+  check_main_thread(describe(e.kind));
   if (g_observer) g_observer(e);
   if (g_rec.fd >= 0) record(e);
 }
@@ -441,6 +463,15 @@ JournalFile read_journal_file(const std::string& path) {
       e.kind = JournalEntry::Online;
       e.value = unzigzag(r.varint());
       e.text = r.text();
+      e.status = -1;
+    } else if (tag == TAG_EXCHANGE) {
+      e.kind = JournalEntry::Online;
+      e.value = unzigzag(r.varint());
+      e.text = r.text();
+      e.request = r.text();
+      e.status = clamp_int(unzigzag(r.varint()));
+      e.millis = clamp_int(unzigzag(r.varint()));
+      e.answer = r.text();
     } else if (tag == TAG_NOTE) {
       e.kind = JournalEntry::Note;
       e.text = r.text();
@@ -535,15 +566,31 @@ bool platform_detail::replay_confirm() {
   return e ? e->value != 0 : true;
 }
 
-void platform_detail::replay_online(const std::string& host, int port) {
-  if (g_play.stopped) return;
+ExchangeResult platform_detail::replay_exchange(const std::string& host, int port, const std::string& request) {
+  ExchangeResult out;
+  if (g_play.stopped) return out;
   const bool recorded = g_play.pos < g_play.entries.size() && g_play.entries[g_play.pos].kind == JournalEntry::Online;
   if (!recorded) {
     take(JournalEntry::Online);  // stops with what the recording holds instead
-    return;
+    return out;
   }
-  stop_playback("the recorded game talks to the online highscore service (" + host + ":" + std::to_string(port) +
-                "), whose answers a recording does not hold");
+  const JournalEntry& e = g_play.entries[g_play.pos];
+  const std::string where = host + ":" + std::to_string(port);
+  if (e.status < 0) {
+    stop_playback("the recorded game talks to the online highscore service (" + where +
+                  "), whose answers this recording does not hold");
+    return out;
+  }
+  if (e.text != host || e.value != port || e.request != request) {
+    stop_playback("the game sends the online highscore service (" + where + ") another request than recorded (entry " +
+                  std::to_string(g_play.pos) + ", to " + e.text + ":" + std::to_string(e.value) + ")");
+    return out;
+  }
+  take(JournalEntry::Online);
+  out.status = static_cast<ExchangeStatus>(std::clamp(e.status, 0, static_cast<int>(ExchangeStatus::Broken)));
+  out.bytes = e.answer;
+  out.elapsed_ms = e.millis;
+  return out;
 }
 
 void platform_detail::replay_poll() { take(JournalEntry::Poll); }
@@ -554,6 +601,7 @@ void platform_detail::replay_viewer_closed() {
 }
 
 void platform_detail::journal_reset() {
+  g_main_thread = std::this_thread::get_id();
   journal_play_stop();
   journal_record_stop();
 }

@@ -202,20 +202,29 @@ void post_event(const InputEvent& e);
 // Journalled, in the order the game met them: every input event; every millisecs() reading; a Poll
 // marker each time a frame polls its events (flip, poll_events), so a replay hands each event to the
 // same frame as recorded; every seed_random call (the seed platform_init(Real) takes from the clocks
-// included); every calendar_seconds() reading; every confirm() answer; and the game's own notes.
+// included); every calendar_seconds() reading; every confirm() answer; every tcp_exchange with its
+// answer (Online), so a replay hands the recorded answer back and opens no connection; and the game's
+// own notes.
 //
 // Not journalled, so a replay cannot repeat them:
-//   - TCP: only the opening of a stream is journalled (Online). A replay that reaches it stops there,
-//     says so, and opens no connection: the server's answers are not in the recording.
 //   - File contents: a recording's owner keeps a checksum of the files the game reads beside it.
 //   - Audio timing, notify() texts and the window's own state: they change nothing the game decides.
+//
+// Threads: every function of this header belongs to the main thread (the one that called platform_init),
+// because the journal must hold what the game met in the order it met it. Debug builds check this at every
+// journalled call (input, clock, random numbers, calendar, confirm, tcp_exchange, notes) and abort naming
+// the call when another thread makes one.
 
 struct JournalEntry {
   enum Kind { Event, Clock, Poll, Seed, Calendar, Confirm, Online, Note } kind = Event;
   InputEvent event{InputEvent::KeyDown};  // Event
-  int millis = 0;     // Clock
+  int millis = 0;     // Clock; Online (how long the exchange took)
   int64_t value = 0;  // Seed, Calendar (POSIX seconds), Confirm (1 yes, 0 no), Online (port)
   std::string text;   // Online (host), Note (the game's own bytes)
+  // Online: the request sent, the answer received and how the exchange ended (an ExchangeStatus). Recordings
+  // made before answers were kept hold -1 here, and a replay stops at such an entry.
+  std::string request, answer;
+  int status = 0;
 };
 // Observer called for every entry (nullptr to stop).
 void set_journal(std::function<void(const JournalEntry&)> observer);
@@ -287,10 +296,10 @@ float rand_float(float a, float b);  // [a, b) for a < b
 float rand_float(float x);           // rand_float(0, x)
 
 // ---------------------------------------------------------------------------------------------
-// Files and network
+// Files
 // ---------------------------------------------------------------------------------------------
 
-class Stream;  // a file or TCP stream
+class Stream;  // a file
 using StreamPtr = std::shared_ptr<Stream>;
 
 StreamPtr open_read(const std::string& path);
@@ -321,11 +330,34 @@ Bank load_bank(const std::string& path);
 int bank_size(const Bank& b);
 int peek_byte(const Bank& b, int i);  // 0 outside the bank
 
-// Connects within a bounded time; reading a line gives up after 5000 ms without data
-// (also when the server sends nothing at all), returning what arrived.
-StreamPtr open_tcp_stream(const std::string& host, int port);
-
 void print_line(const std::string& text);  // to standard output
+
+// ---------------------------------------------------------------------------------------------
+// Network: one bounded request and answer
+// ---------------------------------------------------------------------------------------------
+
+enum class ExchangeStatus {
+  Unreachable,  // no connection: the name did not resolve, nobody listened, or the deadline came first
+  Closed,       // the server answered and closed the connection
+  TimedOut,     // the deadline came while sending or reading; bytes holds what arrived until then
+  TooLong,      // max_bytes arrived before the server closed; anything after them was not read
+  Broken,       // connected, but the connection failed while sending or reading (a reset)
+};
+
+struct ExchangeResult {
+  ExchangeStatus status = ExchangeStatus::Unreachable;
+  std::string bytes;   // what the server sent, at most max_bytes
+  int elapsed_ms = 0;  // by the real monotonic clock, which also runs in headless mode
+  bool connected() const { return status != ExchangeStatus::Unreachable; }
+};
+
+// One exchange on a new TCP connection: name lookup, connection, sending `request` and reading until the
+// server closes, all within deadline_ms in total (a server that trickles its answer cannot stretch it) and
+// reading at most max_bytes. The caller waits for it: the answer is journalled on the caller's thread like
+// every other reading, and a replay hands back the recorded result without opening a connection (it stops
+// when the game asks another host, port or request than recorded).
+ExchangeResult tcp_exchange(const std::string& host, int port, const std::string& request, int deadline_ms,
+                            std::size_t max_bytes);
 
 // ---------------------------------------------------------------------------------------------
 // Dialogs and process

@@ -1,4 +1,4 @@
-// TCP client streams: name lookup and connection bounded in time, so an unreachable server never freezes the game.
+// One bounded TCP exchange: lookup, connection, request and answer under one deadline and a size limit, journalled.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -17,12 +18,16 @@
 
 namespace {
 
-constexpr int CONNECT_TIMEOUT_MS = 5000;
-
 using Clock = std::chrono::steady_clock;
 
+// Rounded up, so a wait of this long reaches the deadline.
+int ms_left(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
+}
+
 // The lookup runs on its own thread because getaddrinfo has no timeout of its own; when it takes
-// too long the caller walks away and the thread cleans up after itself.
+// too long the caller walks away and the thread cleans up after itself. It touches nothing but its job.
 struct Lookup {
   std::mutex m;
   std::condition_variable cv;
@@ -33,7 +38,7 @@ struct Lookup {
   }
 };
 
-addrinfo* resolve(const std::string& host, int port, Clock::time_point deadline, std::shared_ptr<Lookup>& keep) {
+const addrinfo* resolve(const std::string& host, int port, Clock::time_point deadline, std::shared_ptr<Lookup>& keep) {
   auto job = std::make_shared<Lookup>();
   keep = job;
   std::thread([job, host, port] {
@@ -53,60 +58,116 @@ addrinfo* resolve(const std::string& host, int port, Clock::time_point deadline,
   return job->result;
 }
 
-int connect_one(const addrinfo* ai, Clock::time_point deadline) {
-  const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-  if (fd < 0) return -1;
-  if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
-    if (errno != EINPROGRESS) {
-      ::close(fd);
-      return -1;
-    }
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      pollfd p{fd, POLLOUT, 0};
-      const int r = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
-      if (r < 0 && errno == EINTR) continue;
-      int err = 0;
-      socklen_t len = sizeof err;
-      if (r <= 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
-        ::close(fd);
-        return -1;
-      }
-      break;
-    }
+// Closes the socket on every way out.
+struct Socket {
+  int fd = -1;
+  ~Socket() {
+    if (fd >= 0) ::close(fd);
   }
-  // Reads wait with poll, so the socket itself can block again.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+};
+
+// Waits for `events` on fd until the deadline: 1 ready, 0 deadline passed, -1 error.
+int wait_for(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    const int left = ms_left(deadline);
+    if (left == 0) return 0;
+    pollfd p{fd, events, 0};
+    const int r = ::poll(&p, 1, left);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r > 0) return 1;
+  }
+}
+
+// A non-blocking socket connected to one address, or -1.
+int connect_one(const addrinfo* ai, Clock::time_point deadline) {
+  Socket s{::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol)};
+  if (s.fd < 0) return -1;
+  if (::connect(s.fd, ai->ai_addr, ai->ai_addrlen) != 0) {
+    if (errno != EINPROGRESS || wait_for(s.fd, POLLOUT, deadline) != 1) return -1;
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return -1;
+  }
   int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  ::setsockopt(s.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  const int fd = s.fd;
+  s.fd = -1;
   return fd;
 }
 
-StreamPtr connect_stream(const std::string& host, int port) {
-  if (host.empty() || port <= 0 || port > 65535) return nullptr;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(CONNECT_TIMEOUT_MS);
-  std::shared_ptr<Lookup> lookup;
-  const addrinfo* list = resolve(host, port, deadline, lookup);
-  for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
-    const int fd = connect_one(ai, deadline);
-    if (fd >= 0) return platform_detail::make_socket_stream(fd);
-    if (Clock::now() >= deadline) break;
+ExchangeStatus send_all(int fd, const std::string& bytes, Clock::time_point deadline) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return ExchangeStatus::Broken;
+    const int ready = wait_for(fd, POLLOUT, deadline);
+    if (ready < 0) return ExchangeStatus::Broken;
+    if (ready == 0) return ExchangeStatus::TimedOut;
   }
-  return nullptr;
+  return ExchangeStatus::Closed;  // sent; the answer decides how the exchange ends
+}
+
+ExchangeStatus receive_all(int fd, std::string& out, std::size_t max_bytes, Clock::time_point deadline) {
+  char buf[16384];
+  while (out.size() < max_bytes) {
+    const ssize_t n = ::recv(fd, buf, std::min(sizeof buf, max_bytes - out.size()), 0);
+    if (n > 0) {
+      out.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == 0) return ExchangeStatus::Closed;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return ExchangeStatus::Broken;
+    const int ready = wait_for(fd, POLLIN, deadline);
+    if (ready < 0) return ExchangeStatus::Broken;
+    if (ready == 0) return ExchangeStatus::TimedOut;
+  }
+  return ExchangeStatus::TooLong;
+}
+
+ExchangeResult exchange_live(const std::string& host, int port, const std::string& request, int deadline_ms,
+                             std::size_t max_bytes) {
+  ExchangeResult r;
+  const auto start = Clock::now();
+  const auto deadline = start + std::chrono::milliseconds(std::max(deadline_ms, 0));
+  Socket s;
+  if (!host.empty() && port > 0 && port <= 65535) {
+    std::shared_ptr<Lookup> lookup;
+    for (const addrinfo* ai = resolve(host, port, deadline, lookup); ai && s.fd < 0; ai = ai->ai_next) {
+      s.fd = connect_one(ai, deadline);
+      if (Clock::now() >= deadline) break;
+    }
+  }
+  if (s.fd >= 0) {
+    r.status = send_all(s.fd, request, deadline);
+    if (r.status == ExchangeStatus::Closed) r.status = receive_all(s.fd, r.bytes, max_bytes, deadline);
+  }
+  r.elapsed_ms = static_cast<int>(
+      std::min<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), INT32_MAX));
+  return r;
 }
 
 }  // namespace
 
-StreamPtr open_tcp_stream(const std::string& host, int port) {
-  if (platform_detail::replaying()) {
-    platform_detail::replay_online(host, port);
-    return nullptr;
-  }
-  StreamPtr s = connect_stream(host, port);
+ExchangeResult tcp_exchange(const std::string& host, int port, const std::string& request, int deadline_ms,
+                            std::size_t max_bytes) {
+  platform_detail::check_main_thread("a network exchange");
+  if (platform_detail::replaying()) return platform_detail::replay_exchange(host, port, request);
+  const ExchangeResult r = exchange_live(host, port, request, deadline_ms, max_bytes);
   JournalEntry e;
   e.kind = JournalEntry::Online;
   e.text = host;
   e.value = port;
+  e.request = request;
+  e.status = static_cast<int>(r.status);
+  e.millis = r.elapsed_ms;
+  e.answer = r.bytes;
   platform_detail::journal(e);
-  return s;
+  return r;
 }

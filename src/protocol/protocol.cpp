@@ -314,6 +314,16 @@ std::string get_query(const std::string& map, int start, int count, const std::s
   return q;
 }
 
+std::string game_request(std::string_view script, std::string_view query) {
+  std::string r = "POST ";
+  r += script;
+  r += query;
+  r += " HTTP/1.0\r\nContent-length: " + std::to_string(query.size()) + "\r\n\r\n";
+  r += query;
+  r += "\r\n\r\n";
+  return r;
+}
+
 std::string query_action(std::string_view query) {
   const auto params = split_params(query);
   const auto* action = find_param(params, "action");
@@ -427,6 +437,19 @@ std::string position_text(std::string_view answer) {
   return std::string(rest.substr(0, rest.find(']')));
 }
 
+std::string answer_line(std::string_view response) {
+  std::string last, partial;
+  for (char c : response) {
+    if (c == '\n' || c == '\0') {
+      last.swap(partial);
+      partial.clear();
+    } else if (c != '\r') {
+      partial.push_back(c);
+    }
+  }
+  return partial.empty() ? last : partial;
+}
+
 std::string record_answer(const Record& r) {
   return "[[[map=" + r.map + "][version=" + r.version + "][checksum=" + std::to_string(r.checksum) +
          "][pos=" + std::to_string(r.position) + "][nick=" + r.nick + "][time=" + std::to_string(r.time) +
@@ -448,7 +471,8 @@ std::vector<Record> parse_records(std::string_view content, int start_position) 
     if (close == std::string_view::npos) break;
     Record r;
     fill_record(r, content.substr(open + 2, close + 1 - (open + 2)));
-    r.position = start_position + static_cast<int32_t>(out.size());
+    r.position = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{start_position} + static_cast<int64_t>(out.size()), INT32_MAX));
     out.push_back(std::move(r));
     content.remove_prefix(close + 2);
   }

@@ -85,6 +85,11 @@ std::string insert_query(const Record& r, const MaskKey& key);
 // "?action=get_highscores&mapname=...&start=...&count=...&sortby=..." with every blank made "+".
 std::string get_query(const std::string& map, int start, int count, const std::string& sortby = "time");
 
+// The whole HTTP request the game sends for a query: "POST " + script + query + " HTTP/1.0", the header
+// "Content-length: " + the query's length, an empty line, the query as the body and one more empty line,
+// each line ended by CR LF.
+std::string game_request(std::string_view script, std::string_view query);
+
 // The action named by a query ("" when it names none).
 std::string query_action(std::string_view query);
 
@@ -113,6 +118,10 @@ GetRequest parse_get_query(std::string_view query, int max_count = 100);
 
 // ---- Answers: the whole answer sits on the last line of the HTTP response. ----
 
+// The line of a response the game reads its answer from: the last one ended by a line feed or a zero byte,
+// or the bytes after it when the response does not end with a line end; carriage returns are dropped.
+std::string answer_line(std::string_view response);
+
 // "[pos=" + position + "]": a rank or a negative error code.
 std::string position_answer(int position);
 // The text after "[pos=" up to the next "]", or "-1" when the answer has no "[pos=".
@@ -126,7 +135,9 @@ std::string records_answer(const std::vector<Record>& records);
 // Most records a page answer is read into; a longer answer is cut there.
 constexpr std::size_t MAX_PAGE_RECORDS = 1000;
 // Reads every "[[...]]" record of an answer; positions become start_position, start_position + 1, ...
-// whatever the answer's "pos" fields say. Linear in the answer's length and never throws.
+// (never past the largest int32) whatever the answer's "pos" fields say. A record whose "]]" never comes is
+// left out: the answer was cut short there, and a cut field (a time of 61 for 61000) must not count.
+// Linear in the answer's length and never throws.
 std::vector<Record> parse_records(std::string_view content, int start_position);
 // Fills r from a record's "[name=value]" fields; unknown names are ignored.
 void fill_record(Record& r, std::string_view content);

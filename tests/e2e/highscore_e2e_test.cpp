@@ -145,7 +145,6 @@ class HighscoreEndToEnd : public ::testing::Test {
     tree_ = fs::path(dir_.path()) / "game";
     make_run_tree(tree_);
   }
-  void TearDown() override { HighscoreInternet::set_host(DEFAULT_HIGHSCORE_HOST); }
 
   BotResult play(const std::string& connection, const std::string& host = "") const {
     BotOptions o;

@@ -17,7 +17,9 @@ bool same(const JournalEntry& a, const JournalEntry& b) {
              a.event.y == b.event.y;
     case JournalEntry::Clock: return a.millis == b.millis;
     case JournalEntry::Poll: return true;
-    case JournalEntry::Online: return a.value == b.value && a.text == b.text;
+    case JournalEntry::Online:
+      return a.value == b.value && a.text == b.text && a.request == b.request && a.answer == b.answer &&
+             a.status == b.status && a.millis == b.millis;
     case JournalEntry::Note: return a.text == b.text;
     default: return a.value == b.value;
   }
@@ -50,6 +52,7 @@ Outputs run_program_under_test(int frames, bool live) {
     out.seen.push_back(get_char());
     if (f == 2) out.seen.push_back(confirm("Continue?"));
     if (f == 3) out.seen.push_back(calendar_seconds());
+    if (f == 4) out.seen.push_back(static_cast<int64_t>(tcp_exchange("127.0.0.1", 1, "hello", 200, 100).status));
     flip();  // polls
   }
   return out;
@@ -93,6 +96,7 @@ TEST_F(JournalTest, FileHoldsExactlyWhatTheObserverSawAndIsCompact) {
   EXPECT_EQ(kinds[JournalEntry::Calendar], 1);
   EXPECT_EQ(kinds[JournalEntry::Confirm], 1);
   EXPECT_EQ(kinds[JournalEntry::Note], 1);
+  EXPECT_EQ(kinds[JournalEntry::Online], 1);
 
   // A frame reads the clock many times within one millisecond: such readings cost a run count.
   ASSERT_TRUE(journal_record("many.rec", ""));
@@ -159,7 +163,7 @@ TEST_F(JournalTest, ReplayStopsPlainlyWhenTheProgramLeavesTheRecording) {
       {"a connection",
        [] {
          seed_random(1);
-         EXPECT_EQ(open_tcp_stream("localhost", 80), nullptr);
+         EXPECT_FALSE(tcp_exchange("localhost", 80, "x", 100, 10).connected());
        },
        "asks for a connection to the online service", false},
   };
@@ -180,21 +184,21 @@ TEST_F(JournalTest, ReplayStopsPlainlyWhenTheProgramLeavesTheRecording) {
   }
 }
 
-TEST_F(JournalTest, RecordedConnectionStopsTheReplayThereWithoutConnecting) {
-  set_journal(nullptr);
-  ASSERT_TRUE(journal_record("net.rec", ""));
-  millisecs();
-  EXPECT_EQ(open_tcp_stream("", 80), nullptr);  // journalled even when it fails
-  journal_record_stop();
-  const auto f = read_journal_file("net.rec");
-  ASSERT_EQ(f.entries.size(), 2u);
+TEST_F(JournalTest, AnOlderRecordingsConnectionStopsTheReplayThereWithoutConnecting) {
+  // Recordings made before answers were kept hold only the host and port of an exchange.
+  write_file("old.rec", std::string("PELLARON-RECORDING 1\nheader 0\n") + "\x01" + "\x67" + "\xA0\x01" + "\x09localhost");
+  const auto f = read_journal_file("old.rec");
+  ASSERT_EQ(f.entries.size(), 2u) << f.problem;
   EXPECT_EQ(f.entries[1].kind, JournalEntry::Online);
+  EXPECT_EQ(f.entries[1].text, "localhost");
+  EXPECT_EQ(f.entries[1].value, 80);
 
-  platform_init(PlatformMode::Headless);
   journal_play(f.entries, false);
   millisecs();
-  EXPECT_EQ(open_tcp_stream("localhost", 1), nullptr);
-  EXPECT_NE(playback_status().problem.find("online highscore service (localhost:1)"), std::string::npos)
+  EXPECT_FALSE(tcp_exchange("localhost", 80, "x", 100, 10).connected());
+  EXPECT_TRUE(playback_status().stopped);
+  EXPECT_NE(playback_status().problem.find("online highscore service (localhost:80), whose answers this recording"),
+            std::string::npos)
       << playback_status().problem;
 }
 

@@ -156,6 +156,24 @@ TEST(ProtocolAnswer, PositionTextAndErrorMessages) {
   EXPECT_EQ(error_message(-12), "");
 }
 
+TEST(ProtocolRequest, TheGamesHttpRequestCarriesTheQueryTwice) {
+  EXPECT_EQ(game_request("/highscore.php", ""), "POST /highscore.php HTTP/1.0\r\nContent-length: 0\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(game_request("/hs/s.php", "?a=1"),
+            "POST /hs/s.php?a=1 HTTP/1.0\r\nContent-length: 4\r\n\r\n?a=1\r\n\r\n");
+}
+
+TEST(ProtocolAnswer, TheAnswerLineIsTheLastLineTheGameReads) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"HTTP/1.0 200 OK\r\n\r\n[pos=3]", "[pos=3]"},        // the service's own: no line end after it
+      {"HTTP/1.0 200 OK\r\n\r\n[pos=3]\r\n", "[pos=3]"},    // a web server's: a line end after it
+      {"a\nb\0c\0"s, "c"},                                  // a zero byte ends a line too
+      {"a\rb\r", "ab"},                                       // bare carriage returns are dropped
+      {"\r\n", ""},
+      {"", ""},
+  };
+  for (const auto& [response, line] : cases) EXPECT_EQ(answer_line(response), line) << response;
+}
+
 TEST(ProtocolAnswer, RecordsRoundTripWithPositionsFromTheCaller) {
   Record a = sample_record();
   a.position = 42;
@@ -186,8 +204,14 @@ TEST(ProtocolAnswer, HostileAnswersAreReadSafely) {
   EXPECT_EQ(page[0].time, 61000);
   EXPECT_EQ(page[0].nick, "a=b");
   EXPECT_EQ(page[0].score, 12);
-  // A record that never closes ends the page.
-  EXPECT_EQ(parse_records("[[[time=1]]][[[time=2]", 1).size(), 1u);
+  // A record that never closes was cut short: it is left out, so a cut time (61 of 61000) never shows.
+  EXPECT_EQ(parse_records("[[[time=1]]][[[time=61", 1).size(), 1u);
+  EXPECT_TRUE(parse_records("[[[nick=a][time=61000]", 1).empty());
+  // Numbering stops at the largest position.
+  page = parse_records("[[]][[]][[]]", 2147483646);
+  ASSERT_EQ(page.size(), 3u);
+  EXPECT_EQ(page[1].position, 2147483647);
+  EXPECT_EQ(page[2].position, 2147483647);
   EXPECT_TRUE(parse_records("]]]][[", 1).empty());
   EXPECT_TRUE(parse_records("", 1).empty());
   // Binary bytes, unbalanced brackets and a flood of records stay bounded.

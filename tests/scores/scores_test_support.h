@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+#include "common/loopback_client.h"
+#include "protocol/protocol.h"
 #include "scores/service.h"
 #include "scores/store.h"
 #include "test_support.h"
@@ -35,40 +37,15 @@ inline void make_game_tree(const std::string& root) {
   write_file(root + "/gfx/BOMBS/r.png", "nor this");
 }
 
-// One exchange exactly as the game makes it: the query in the request target and as the body, then an
-// empty line, on HTTP/1.0; everything read to the end. Returns the whole response.
+// One exchange exactly as the game makes it (loopback::game_exchange). Returns the whole response; a failed
+// connection ends it with a last line of its own.
 inline std::string game_exchange(int port, const std::string& query, const std::string& script = "/highscore.php") {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return "";
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string response;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    const std::string request = "POST " + script + query + " HTTP/1.0\r\nContent-length: " +
-                                std::to_string(query.size()) + "\r\n\r\n" + query + "\r\n\r\n";
-    std::size_t sent = 0;
-    while (sent < request.size()) {
-      const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) response.append(buf, static_cast<std::size_t>(n));
-    if (n < 0) response += "\n<connection reset>";
-  }
-  ::close(fd);
-  return response;
+  const loopback::Exchange x = loopback::game_exchange(port, query, script);
+  return x.outcome == loopback::Outcome::Failed ? x.response + "\n<connection reset>" : x.response;
 }
 
-// What the game keeps of a response: its last line, line ends excluded.
-inline std::string last_line(const std::string& response) {
-  std::string line = response.substr(response.rfind('\n') == std::string::npos ? 0 : response.rfind('\n') + 1);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
+// What the game keeps of a response.
+inline std::string last_line(const std::string& response) { return protocol::answer_line(response); }
 
 inline const char* postgres_under_test() {
   const char* pg = std::getenv("PELLARON_TEST_PG");

@@ -1,17 +1,13 @@
 // Kill test of the highscore service: clients insert records while pellaron-scores is killed with SIGKILL,
 // then the service is started again on the same database and every answered insert must be in the table.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "common/loopback_client.h"
 #include "killtest/killtest.h"
 #include "protocol/protocol.h"
 
@@ -37,49 +34,15 @@ using Clock = std::chrono::steady_clock;
 
 enum class Outcome { NotConnected, Broken, Answered };
 
-// One exchange as the game makes it, on a new connection to 127.0.0.1 and nowhere else.
-// `connected` is called once the connection stands, before the request is sent.
+// One exchange as the game makes it (see loopback::game_exchange); a reset, a time-out or a response cut
+// short is no answer.
 Outcome game_exchange(int port, const std::string& query, std::string& answer,
                       const std::function<void()>& connected = {}) {
+  const loopback::Exchange x = loopback::game_exchange(port, query, "/highscore.php", connected);
   answer.clear();
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Outcome::NotConnected;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval tv{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return Outcome::NotConnected;
-  }
-  if (connected) connected();
-  const std::string request = "POST /highscore.php" + query +
-                              " HTTP/1.0\r\nContent-length: " + std::to_string(query.size()) + "\r\n\r\n" + query +
-                              "\r\n\r\n";
-  std::string response;
-  bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
-  if (ok) {
-    char buf[8192];
-    ssize_t n;
-    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) response.append(buf, static_cast<std::size_t>(n));
-    ok = n == 0;  // a reset or a time-out is no answer
-  }
-  ::close(fd);
-  // An answer is complete only with its status line and the whole body its headers announce: a service
-  // killed between headers and body closes the connection like one that has finished.
-  const auto body = response.find("\r\n\r\n");
-  if (!ok || response.rfind("HTTP/1.", 0) != 0 || body == std::string::npos) return Outcome::Broken;
-  std::string headers = response.substr(0, body);
-  for (char& c : headers) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const auto length = headers.find("\r\ncontent-length:");
-  if (length == std::string::npos ||
-      std::strtoul(headers.c_str() + length + 17, nullptr, 10) != response.size() - body - 4)
-    return Outcome::Broken;
-  const auto nl = response.rfind('\n');
-  answer = response.substr(nl + 1);
+  if (x.outcome == loopback::Outcome::NotConnected) return Outcome::NotConnected;
+  if (x.outcome != loopback::Outcome::Complete) return Outcome::Broken;
+  answer = x.answer();
   return Outcome::Answered;
 }
 

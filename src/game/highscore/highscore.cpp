@@ -53,6 +53,26 @@ void HighscoreEntry::fromArray(const Row& row) {
   checksum = text_to_int(row[6]);
 }
 
+protocol::Record HighscoreEntry::to_record() const {
+  protocol::Record r;
+  r.time = time;
+  r.score = score;
+  r.map = map;
+  r.nick = nick;
+  r.version = version;
+  r.checksum = checksum;
+  r.position = position;
+  r.date = date;
+  return r;
+}
+
+HighscoreEntryPtr HighscoreEntry::from_record(const protocol::Record& r) {
+  auto e = create(r.time, r.score, r.map.substr(0, MAX_TEXT_FIELD), r.nick.substr(0, MAX_TEXT_FIELD),
+                  static_cast<int>(r.date), r.version.substr(0, MAX_TEXT_FIELD), r.checksum);
+  e->position = r.position;
+  return e;
+}
+
 HighscorePage& Highscore::sort(HighscorePage& entry, int index, int typ) {
   if (index < 0 || index >= HighscoreEntry::COLUMNS) return entry;
   std::vector<HighscoreEntry::Row> rows;

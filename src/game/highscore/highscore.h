@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/protocol.h"
+
 class HighscoreEntry;
 using HighscoreEntryPtr = std::shared_ptr<HighscoreEntry>;
 using HighscorePage = std::vector<HighscoreEntryPtr>;
@@ -31,6 +33,13 @@ class HighscoreEntry {
   Row toArray() const;
   // Sets every field but position; numbers are read as the text files read them.
   void fromArray(const Row& row);
+
+  // Longest map, nick or version text taken from the online service: a record shows on one table row.
+  static constexpr std::size_t MAX_TEXT_FIELD = 100;
+  // The record as it travels to and from the online service, every field; texts coming in are cut to
+  // MAX_TEXT_FIELD.
+  protocol::Record to_record() const;
+  static HighscoreEntryPtr from_record(const protocol::Record& r);
 };
 
 class Highscore {

@@ -9,28 +9,34 @@
 // The service the game talks to when the Host setting names none.
 extern const char* const DEFAULT_HIGHSCORE_HOST;
 
+// What the online client keeps while the program runs: where the service lives (from the settings) and what
+// the last exchange found. Reset as a whole: online_client = {}.
+struct OnlineClient {
+  std::string HIGHSCORE_HOST = DEFAULT_HIGHSCORE_HOST;  // from the Host setting; "name" or "name:port"
+  int HIGHSCORE_PORT = 80;                               // 80 unless the Host setting names a port
+  std::string HIGHSCORE_SCRIPT = "/highscore.php";       // from the Script setting
+  // How long the last exchange took (real milliseconds), and whether it reached the server.
+  int last_exchange_ms = 0;
+  bool last_exchange_connected = false;
+  // Whether the last insert's answer carried a position ("[pos=...]"), i.e. the service judged the record.
+  bool last_insert_judged = false;
+};
+extern OnlineClient online_client;
+
 class HighscoreInternet : public Highscore {
  public:
-  static std::string HIGHSCORE_HOST;    // from the Host setting; "name" or "name:port"
-  static int HIGHSCORE_PORT;            // 80 unless the Host setting names a port
-  static std::string HIGHSCORE_SCRIPT;  // from the Script setting
+  static std::string& HIGHSCORE_HOST;
+  static int& HIGHSCORE_PORT;
+  static std::string& HIGHSCORE_SCRIPT;
+  static int& last_exchange_ms;
+  static bool& last_exchange_connected;
+  static bool& last_insert_judged;
 
-  // Longest wait for one whole exchange (connection, request and answer), and the limits of reading
-  // an answer: the game stays responsive and bounded in memory whatever the server does.
+  // Longest wait for one whole exchange (lookup, connection, request and answer), and the most of an answer
+  // read: the game stays responsive and bounded in memory whatever the server does.
   static constexpr int EXCHANGE_LIMIT_MS = 5000;
-  static constexpr int RECORDS_LIMIT_MS = 5000;
   static constexpr std::size_t MAX_ANSWER_BYTES = 1 << 20;
-  static constexpr std::size_t MAX_TEXT_FIELD = 100;
-
-  // The monotonic clock, in milliseconds, that bounds exchanges and parsing. The real clock, because
-  // the game's own clock stands still in headless runs while a socket blocks; tests may replace it.
-  static int64_t (*clock_ms)();
-  static int64_t real_clock_ms();
-  // By that clock: how long the last exchange took, and whether it reached the server and heard a line.
-  static int64_t last_exchange_ms;
-  static bool last_exchange_connected;
-  // Whether the last insert's answer carried a position ("[pos=...]"), i.e. the service judged the record.
-  static bool last_insert_judged;
+  static constexpr std::size_t MAX_TEXT_FIELD = HighscoreEntry::MAX_TEXT_FIELD;
 
   // Takes the Host setting apart into HIGHSCORE_HOST and HIGHSCORE_PORT.
   static void set_host(const std::string& host_setting);
@@ -40,9 +46,10 @@ class HighscoreInternet : public Highscore {
   static int insert(const HighscoreEntryPtr& entry);
   // A page of the map's online table by time from position start; sortby and typ are not used.
   static HighscorePage get(const std::string& map, int start, int count, const std::string& sortby, int typ);
-  // The records of an answer, numbered from start_position whatever their "pos" fields say.
+  // The records of an answer (protocol::parse_records), numbered from start_position whatever their "pos"
+  // fields say.
   static HighscorePage get_entries(const std::string& content, int start_position);
-  // One record's "[name=value]" fields.
+  // One record's "[name=value]" fields (protocol::fill_record).
   static void fill_entry(HighscoreEntry& e, const std::string& content);
 };
 

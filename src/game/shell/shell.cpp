@@ -110,6 +110,7 @@ void reset_all_lifetimes() {
   // A shop visit's automatic buying; only the end of a wave cleared it, so a test could inherit it.
   BuyScript::autobuy_used = 0;
   h.clear();
+  online_client = {};
 }
 
 namespace Shell {

@@ -31,7 +31,6 @@ class HighscoreFlowTest : public WorldTest {
     write_file("data/t/bombs.txt", BOMBS);
   }
   void TearDown() override {
-    HighscoreInternet::set_host(DEFAULT_HIGHSCORE_HOST);
     h.clear();
     m.reset();
     b.reset();

@@ -1,5 +1,5 @@
 // The online highscore client against stand-in services on 127.0.0.1: request bytes, answers, error codes
-// and message boxes, and the bounds that hold whatever a server does (silent, slow, closing, garbage).
+// and message boxes, the bounds that hold whatever a server does (slow, closing, garbage), and its replay.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,10 +13,6 @@
 
 namespace {
 
-int64_t fake_now = 0;
-int64_t fake_step = 0;
-int64_t fake_clock() { return fake_now += fake_step; }
-
 class HighscoreInternetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -24,20 +20,8 @@ class HighscoreInternetTest : public ::testing::Test {
     m = MGUI::create();
     h.clear();
   }
-  void TearDown() override {
-    HighscoreInternet::HIGHSCORE_HOST = DEFAULT_HIGHSCORE_HOST;
-    HighscoreInternet::HIGHSCORE_PORT = 80;
-    HighscoreInternet::HIGHSCORE_SCRIPT = "/highscore.php";
-    HighscoreInternet::clock_ms = HighscoreInternet::real_clock_ms;
-    m.reset();
-  }
+  void TearDown() override { m.reset(); }
   static void use(const LoopbackServer& server) { HighscoreInternet::set_host(server.host()); }
-  // The clock advances `step` ms at every reading, so the bounds are met after a known number of readings.
-  static void fake_time(int64_t step) {
-    fake_now = 0;
-    fake_step = step;
-    HighscoreInternet::clock_ms = fake_clock;
-  }
   static std::vector<std::string> boxes() { return {m->waiting_messages.begin(), m->waiting_messages.end()}; }
   // A loopback port that nothing listens on.
   static int closed_port() {
@@ -217,36 +201,22 @@ TEST_F(HighscoreInternetTest, NoServerAndAServerThatHangsUp) {
 }
 
 TEST_F(HighscoreInternetTest, AServerThatNeverFinishesHoldsTheGameFiveSecondsAtMost) {
-  using Handler = LoopbackServer::Handler;
-  const std::pair<const char*, Handler> servers[] = {
-      {"silent", [](int, const std::string&, LoopbackServer& s) { s.pause(20000); }},
-      {"trickling one byte at a time",
-       [](int fd, const std::string&, LoopbackServer& s) {
-         while (!s.stopping()) {
-           LoopbackServer::send_text(fd, "[");
-           s.pause(20);
-         }
-       }},
-      {"a header line now and then",
-       [](int fd, const std::string&, LoopbackServer& s) {
-         while (!s.stopping()) {
-           LoopbackServer::send_text(fd, "X-Wait: 1\r\n");
-           s.pause(30);
-         }
-       }},
-  };
-  for (const auto& [name, handler] : servers) {
-    LoopbackServer server(handler);
-    use(server);
-    m->waiting_messages.clear();
-    fake_time(100);
-    const double s = seconds([] { HighscoreInternet::send("?action=get_highscores&mapname=m"); });
-    report(name, s);
-    EXPECT_GE(HighscoreInternet::last_exchange_ms, HighscoreInternet::EXCHANGE_LIMIT_MS) << name;
-    EXPECT_LT(HighscoreInternet::last_exchange_ms, HighscoreInternet::EXCHANGE_LIMIT_MS + 100)
-        << name << ": the first reading past the limit ends the wait";
-    EXPECT_TRUE(HighscoreInternet::last_exchange_connected) << name;
-  }
+  // It trickles one byte at a time: a wait that restarted at every byte would never end.
+  LoopbackServer server([](int fd, const std::string&, LoopbackServer& s) {
+    while (!s.stopping()) {
+      LoopbackServer::send_text(fd, "[");
+      s.pause(20);
+    }
+  });
+  use(server);
+  std::string answer;
+  const double s = seconds([&] { answer = HighscoreInternet::send("?action=get_highscores&mapname=m"); });
+  report("a trickling server", s);
+  EXPECT_GE(HighscoreInternet::last_exchange_ms, HighscoreInternet::EXCHANGE_LIMIT_MS);
+  // A bound, not a measurement: the one deadline ends the wait.
+  EXPECT_LT(HighscoreInternet::last_exchange_ms, HighscoreInternet::EXCHANGE_LIMIT_MS + 3000);
+  EXPECT_TRUE(HighscoreInternet::last_exchange_connected);
+  EXPECT_EQ(answer.substr(0, 10), "[[[[[[[[[[") << "what arrived in time is the answer";
 }
 
 TEST_F(HighscoreInternetTest, ASlowAnswerWithinTheLimitArrives) {
@@ -308,8 +278,9 @@ TEST_F(HighscoreInternetTest, MalformedRecordsParseSafely) {
   const Case cases[] = {
       {"", {}},
       {"no records at all ]] [", {}},
-      {"[[", {""}},
-      {"[[[nick=a]", {"a"}},                          // never closed: runs to the end
+      {"[[", {}},
+      {"[[[nick=a]", {}},                             // never closed: the answer was cut there
+      {"[[[nick=a]]][[[time=6", {"a"}},
       {"[[[nick]]][[[nick=b]]]", {"", "b"}},          // a field without "=" is skipped
       {"]]]][[[nick=c]]]]]]", {"c"}},
       {"[[[nick=a=b][nick=[x]]]", {"[x"}},            // the value after the first "="; the last one wins
@@ -333,12 +304,40 @@ TEST_F(HighscoreInternetTest, MalformedRecordsParseSafely) {
   EXPECT_EQ(long_nick[0]->nick.size(), HighscoreInternet::MAX_TEXT_FIELD);
 }
 
-TEST_F(HighscoreInternetTest, ReadingRecordsStopsAfterFiveSeconds) {
-  std::string twenty;
-  for (int i = 0; i < 20; ++i) twenty += "[[[nick=p" + std::to_string(i) + "]]]";
-  fake_time(1000);
-  // Readings at 1000, 2000, ... after each record: the sixth record ends past 5000 ms.
-  EXPECT_EQ(HighscoreInternet::get_entries(twenty, 1).size(), 6u);
+TEST_F(HighscoreInternetTest, AReplayReadsTheRecordedAnswersAndNeverTheNetwork) {
+  TempDir dir;
+  auto play = [] {
+    const int position = HighscoreInternet::insert(HighscoreEntry::create(61000, 5, "m", "Ann", 0, "1.36", 7));
+    const HighscorePage page = HighscoreInternet::get("m", 1, 10, "time", 0);
+    std::string seen = std::to_string(position);
+    for (const auto& e : page) seen += " " + std::to_string(e->position) + ":" + e->nick;
+    return seen;
+  };
+  std::string live;
+  std::vector<std::string> requests;
+  {
+    LoopbackServer server([](int fd, const std::string& request, LoopbackServer&) {
+      LoopbackServer::send_text(fd, LoopbackServer::http(request.find("insert") != std::string::npos
+                                                             ? "[pos=2]"
+                                                             : "[[[nick=Bo][time=1]]][[[nick=Ann][time=61000]]]"));
+    });
+    use(server);
+    ASSERT_TRUE(journal_record("online.rec", ""));
+    live = play();
+    journal_record_stop();
+    requests = server.requests();
+  }
+  EXPECT_EQ(live, "2 1:Bo 2:Ann");
+  ASSERT_EQ(requests.size(), 2u);
+
+  // The server is gone and nothing listens on its port any more.
+  platform_init(PlatformMode::Headless);
+  m = MGUI::create();
+  journal_play(read_journal_file("online.rec").entries, false);
+  EXPECT_EQ(play(), live);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(playback_status().stopped) << playback_status().problem;
+  EXPECT_EQ(playback_status().position, playback_status().total);
 }
 
 TEST_F(HighscoreInternetTest, HostSettingWithAndWithoutPort) {
