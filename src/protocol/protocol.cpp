@@ -6,6 +6,8 @@
 #include <fstream>
 #include <limits>
 
+#include "protocol/keyvalue.h"
+
 namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
@@ -35,19 +37,6 @@ std::string hex_to_bytes(std::string_view hex) {
   return out;
 }
 
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string trim_blanks(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
-  return std::string(s.substr(a, b - a));
-}
-
 bool read_whole_file(const std::string& name, std::string& bytes) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(name, ec)) return false;
@@ -55,29 +44,6 @@ bool read_whole_file(const std::string& name, std::string& bytes) {
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-// The meaningful lines of a key/value file: split at LF or NUL, CR dropped, "//" comments cut, trimmed,
-// empty lines left out.
-std::vector<std::string> meaningful_lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  auto finish = [&] {
-    const auto comment = line.find("//");
-    if (comment != std::string::npos) line.resize(comment);
-    std::string t = trim_blanks(line);
-    if (!t.empty()) lines.push_back(std::move(t));
-    line.clear();
-  };
-  for (char c : bytes) {
-    if (c == '\n' || c == '\0') {
-      finish();
-    } else if (c != '\r') {
-      line.push_back(c);
-    }
-  }
-  finish();
-  return lines;
 }
 
 struct Param {
@@ -190,38 +156,12 @@ uint32_t crc_file(const std::string& name) {
 std::vector<std::string> preset_images(const std::string& file) {
   std::string bytes;
   if (!read_whole_file(file, bytes)) return {};
-  const std::vector<std::string> lines = meaningful_lines(bytes);
-  std::vector<std::size_t> headers;
-  std::vector<std::string> areas;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto open = lines[i].find('[');
-    if (open == std::string::npos) continue;
-    headers.push_back(i);
-    const auto close = lines[i].find(']', open + 1);
-    areas.push_back(lines[i].substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
-  }
+  const std::vector<std::string> lines = keyvalue::lines(bytes);
   std::vector<std::string> images;
-  images.reserve(areas.size());
-  for (const auto& a : areas) {
-    // A preset is read from the first header line that contains "[" + its name + "]", in any case.
-    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "[" + a temporary in Release builds.
-    std::string tag = "[";
-    tag += lower_ascii(a);
-    tag += ']';
-    std::string image;
-    for (std::size_t h = 0; h < headers.size(); ++h) {
-      if (lower_ascii(lines[headers[h]]).find(tag) == std::string::npos) continue;
-      const std::size_t end = h + 1 < headers.size() ? headers[h + 1] : lines.size();
-      for (std::size_t i = headers[h] + 1; i < end; ++i) {
-        const auto colon = lines[i].find(':');
-        const std::string key = lower_ascii(trim_blanks(std::string_view(lines[i]).substr(0, colon)));
-        if (key != "image") continue;
-        image = colon == std::string::npos ? lines[i] : trim_blanks(std::string_view(lines[i]).substr(colon + 1));
-        break;
-      }
-      break;
-    }
-    images.push_back(std::move(image));
+  for (const auto& line : lines) {
+    if (!keyvalue::is_header(line)) continue;
+    // A preset is read from the first section of its name, whichever of them this header is.
+    images.push_back(keyvalue::find(keyvalue::select(lines, keyvalue::section_name(line), 0), "image").value_or(""));
   }
   return images;
 }
@@ -259,40 +199,7 @@ std::string error_message(int code) {
   return messages[-code - 1];
 }
 
-int32_t read_int(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (i < text.size() && text[i] == '%') {
-    base = 2;
-    ++i;
-  }
-  int64_t v = 0;
-  const int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else {
-      break;
-    }
-    if (d >= base) break;
-    v = std::min(v * base + d, limit);
-  }
-  if (negative) v = -v;
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
+int32_t read_int(std::string_view text) { return text_to_int(text); }
 
 std::string insert_query(const Record& r, const MaskKey& key) {
   const std::string map = KODIERE(StringToHex(r.map), key);

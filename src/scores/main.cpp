@@ -27,10 +27,12 @@ int main(int argc, char** argv) {
   for (const auto& m : maps) std::cout << "map " << m.name << " checksum " << m.checksum << "\n";
 
   // Opened once now, so a wrong --db is told at start; when the database is down the service keeps
-  // trying and answers DATABASE CONNECT ERROR meanwhile.
+  // trying and answers DATABASE CONNECT ERROR meanwhile. Each serving thread may hold one connection.
+  StoreLimits limits;
+  limits.connections = options.threads;
   auto first = std::make_shared<std::unique_ptr<ScoreStore>>();
   try {
-    *first = open_store(db);
+    *first = open_store(db, limits);
   } catch (const std::invalid_argument& e) {
     std::cerr << e.what() << "\n";
     return 2;
@@ -46,8 +48,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   ScoreService service(
-      [db, first]() -> std::unique_ptr<ScoreStore> { return *first ? std::move(*first) : open_store(db); }, maps,
-      options);
+      [db, first, limits]() -> std::unique_ptr<ScoreStore> {
+        return *first ? std::move(*first) : open_store(db, limits);
+      },
+      maps, options);
   int port = 0;
   try {
     port = service.start();

@@ -1,9 +1,10 @@
-// The PostgreSQL store: a small pool of connections; an insert ranks under a per-map transaction lock.
+// The PostgreSQL store: a pool of connections opened as needed; an insert ranks under a per-map lock.
 #include <libpq-fe.h>
 
 #include <condition_variable>
 #include <mutex>
 
+#include "scores/log.h"
 #include "scores/store.h"
 
 namespace {
@@ -40,8 +41,11 @@ struct Result {
 
 class PostgresStore : public ScoreStore {
  public:
-  PostgresStore(const std::string& conninfo, int connections) : conninfo_(conninfo) {
-    for (int i = 0; i < std::max(1, connections); ++i) free_.push_back(connect(i == 0));
+  PostgresStore(const std::string& conninfo, const StoreLimits& limits)
+      : conninfo_(conninfo), max_open_(std::max(1, limits.connections)), wait_(limits.wait) {
+    // The first connection makes the table and tells at once whether the database can be reached.
+    free_.push_back(connect(true));
+    open_ = 1;
   }
   ~PostgresStore() override {
     for (PGconn* c : free_) PQfinish(c);
@@ -61,7 +65,11 @@ class PostgresStore : public ScoreStore {
       PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
       return position;
     } catch (...) {
-      if (PQstatus(c.conn) == CONNECTION_OK) PQclear(PQexec(c.conn, "ROLLBACK"));
+      if (c.conn && PQstatus(c.conn) == CONNECTION_OK) {
+        Result rollback(PQexec(c.conn, "ROLLBACK"));
+        if (PQresultStatus(rollback.r) != PGRES_COMMAND_OK)
+          scores_log::error(std::string("postgresql: rollback: ") + PQerrorMessage(c.conn));
+      }
       throw;
     }
   }
@@ -102,12 +110,12 @@ class PostgresStore : public ScoreStore {
   }
 
  private:
-  // A connection borrowed from the pool for one operation; one that broke is replaced on return.
+  // A connection borrowed from the pool for one operation.
   struct Lease {
     PostgresStore& store;
     PGconn* conn;
     explicit Lease(PostgresStore& s) : store(s), conn(s.acquire()) {}
-    ~Lease() { store.release(conn); }
+    ~Lease() { store.give_back(conn); }
   };
 
   PGconn* connect(bool make_schema) {
@@ -131,7 +139,9 @@ class PostgresStore : public ScoreStore {
       r = PQexec(c, SCHEMA);
       if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
       PQclear(r);
-      PQclear(PQexec(c, "SELECT pg_advisory_unlock(7357001)"));
+      r = PQexec(c, "SELECT pg_advisory_unlock(7357001)");
+      if (PQresultStatus(r) != PGRES_TUPLES_OK) fail(r);
+      PQclear(r);
     }
     const std::pair<const char*, const char*> statements[] = {
         {"insert", INSERT_SQL}, {"rank", RANK_SQL}, {"page", PAGE_SQL}, {"count", COUNT_SQL}, {"maps", MAPS_SQL}};
@@ -143,26 +153,41 @@ class PostgresStore : public ScoreStore {
     return c;
   }
 
+  // A free connection, or a new one while fewer than max_open_ are open; otherwise waits for one to
+  // come back, at most wait_, and then fails as a database that cannot be reached.
   PGconn* acquire() {
     std::unique_lock<std::mutex> lock(mutex_);
-    available_.wait(lock, [&] { return !free_.empty(); });
-    PGconn* c = free_.back();
-    free_.pop_back();
-    return c;
+    if (!available_.wait_for(lock, wait_, [&] { return !free_.empty() || open_ < max_open_; }))
+      throw StoreError(true, "postgresql: all " + std::to_string(max_open_) + " connections stayed busy for " +
+                                 std::to_string(wait_.count()) + " ms");
+    if (!free_.empty()) {
+      PGconn* c = free_.back();
+      free_.pop_back();
+      return c;
+    }
+    ++open_;
+    lock.unlock();
+    try {
+      return connect(false);
+    } catch (...) {
+      give_back(nullptr);
+      throw;
+    }
   }
 
-  void release(PGconn* c) {
-    if (PQstatus(c) != CONNECTION_OK) {
+  // A connection that broke (or none, after a failed connect) is closed, which frees its place.
+  void give_back(PGconn* c) {
+    if (c && PQstatus(c) != CONNECTION_OK) {
       PQfinish(c);
-      try {
-        c = connect(false);
-      } catch (const StoreError&) {
-        c = nullptr;  // an empty slot: its next borrower connects, or reports that it cannot
-      }
+      c = nullptr;
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      free_.push_back(c);
+      if (c) {
+        free_.push_back(c);
+      } else {
+        --open_;
+      }
     }
     available_.notify_one();
   }
@@ -189,24 +214,27 @@ class PostgresStore : public ScoreStore {
   }
 
   std::string conninfo_;
+  const int max_open_;
+  const std::chrono::milliseconds wait_;
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<PGconn*> free_;
+  int open_ = 0;  // connections lent out or free, counted under mutex_
 };
 
 }  // namespace
 
-std::unique_ptr<ScoreStore> open_postgres_store(const std::string& conninfo, int connections) {
-  return std::make_unique<PostgresStore>(conninfo, connections);
+std::unique_ptr<ScoreStore> open_postgres_store(const std::string& conninfo, const StoreLimits& limits) {
+  return std::make_unique<PostgresStore>(conninfo, limits);
 }
 
-std::unique_ptr<ScoreStore> open_store(const std::string& db) {
+std::unique_ptr<ScoreStore> open_store(const std::string& db, const StoreLimits& limits) {
   if (db.rfind("sqlite:", 0) == 0) {
     const std::string file = db.substr(7);
     if (file.empty()) throw std::invalid_argument("sqlite: needs a file name, as in sqlite:scores.db");
-    return open_sqlite_store(file);
+    return open_sqlite_store(file, limits);
   }
   if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0 || db.find('=') != std::string::npos)
-    return open_postgres_store(db, 8);
+    return open_postgres_store(db, limits);
   throw std::invalid_argument("--db: expected sqlite:FILE or a PostgreSQL connection string, got \"" + db + "\"");
 }

@@ -5,12 +5,13 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "protocol/keyvalue.h"
+#include "scores/log.h"
 #include "scores/text.h"
 #include "scores/web.h"
 
@@ -32,25 +33,13 @@ bool servable_map_name(const std::string& name) {
 }
 
 // Whether the game offers the folder on its Time Attack page, the only place records come from: not the
-// level template, nor a level whose config.txt says "ARCADE: 0" (the game's first ARCADE line counts).
+// level template, nor a level whose config.txt says "ARCADE: 0", read as the game reads it.
 bool time_attack_level(const std::filesystem::path& folder) {
   if (folder.filename() == "PATTERN") return false;
   std::ifstream in(folder / "config.txt", std::ios::binary);
-  std::string line;
-  while (std::getline(in, line, '\n')) {
-    line = line.substr(0, line.find("//"));
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    auto trimmed = [](std::string t) {
-      const auto a = t.find_first_not_of(" \t\r");
-      if (a == std::string::npos) return std::string();
-      return t.substr(a, t.find_last_not_of(" \t\r") - a + 1);
-    };
-    std::string key = trimmed(line.substr(0, colon));
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (key == "ARCADE") return trimmed(line.substr(colon + 1)) != "0";
-  }
-  return true;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto lines = keyvalue::lines(bytes);
+  return keyvalue::find(keyvalue::select(lines, "ALL", 0), "ARCADE") != "0";
 }
 
 int64_t now_seconds() {
@@ -84,6 +73,53 @@ nlohmann::json record_json(const Record& r) {
 void send_json(httplib::Response& res, const nlohmann::json& j, int status = 200) {
   res.status = status;
   res.set_content(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+}
+
+// The game posts; people and scripts get. The game's action names its route in the log.
+bool game_route(const httplib::Request& req) { return req.method == "POST"; }
+bool api_route(const httplib::Request& req) { return req.path == "/api" || req.path.rfind("/api/", 0) == 0; }
+
+std::string route_of(const httplib::Request& req) {
+  std::string route = req.method + " " + req.path;
+  if (game_route(req) && req.has_param("action")) route += "?action=" + req.get_param_value("action");
+  return route;
+}
+
+const char* status_title(int status) {
+  switch (status) {
+    case 404: return "Not found";
+    case 405: return "Method not allowed";
+    case 413: return "Request too large";
+    case 414: return "Address too long";
+    case 503: return "Database unavailable";
+    default: return status >= 500 ? "Internal error" : "Bad request";
+  }
+}
+
+// An error in the format of the route that was asked: the game's code on its last line, JSON for /api,
+// a page for people. `message` says what went wrong in words; the status's own name when empty.
+void error_answer(const httplib::Request& req, httplib::Response& res, int status, std::string message) {
+  using namespace protocol;
+  res.status = status;
+  if (message.empty()) message = std::string(status_title(status)) + ".";
+  if (game_route(req)) {
+    const int code = status == 503   ? DATABASE_CONNECT_ERROR
+                     : status >= 500 ? DATABASE_GET_ERROR
+                     : status == 413 ? DATATYPE_WRONG
+                                     : MISSING_DATA;
+    res.set_content(position_answer(code), "text/plain");
+  } else if (api_route(req)) {
+    send_json(res, {{"error", message}}, status);
+  } else {
+    res.set_content(render_message_page(status_title(status), message), "text/html; charset=utf-8");
+  }
+}
+
+// The game's answer to a database failure; the failure itself goes to the log.
+std::string store_failed(const StoreError& e) {
+  const int code = e.connect() ? protocol::DATABASE_CONNECT_ERROR : protocol::DATABASE_GET_ERROR;
+  scores_log::error(protocol::error_message(code) + ": " + e.what());
+  return protocol::position_answer(code);
 }
 
 }  // namespace
@@ -153,20 +189,22 @@ void ScoreService::stop() {
   wait();
 }
 
-ScoreStore* ScoreService::store() {
+ScoreStore& ScoreService::store() {
   std::lock_guard<std::mutex> lock(store_mutex_);
-  if (store_) return store_.get();
+  if (store_) return *store_;
   // A database that is down is asked again at most once a second, not by every request.
   const auto now = std::chrono::steady_clock::now();
-  if (last_open_try_ != std::chrono::steady_clock::time_point{} && now - last_open_try_ < std::chrono::seconds(1))
-    return nullptr;
-  last_open_try_ = now;
-  try {
-    store_ = open_store_();
-  } catch (const std::exception&) {
-    store_.reset();
+  if (last_open_try_ == std::chrono::steady_clock::time_point{} || now - last_open_try_ >= std::chrono::seconds(1)) {
+    last_open_try_ = now;
+    try {
+      store_ = open_store_();
+      if (store_) return *store_;
+      open_error_ = "no store";
+    } catch (const std::exception& e) {
+      open_error_ = e.what();
+    }
   }
-  return store_.get();
+  throw StoreError(true, "cannot open the database: " + open_error_);
 }
 
 bool ScoreService::over_insert_limit(const std::string& address) {
@@ -214,12 +252,10 @@ std::string ScoreService::insert(std::string_view query, const std::string& addr
   const auto served = maps_.find(r.map);
   if (served == maps_.end() || served->second != r.checksum) return position_answer(CHECKSUM_WRONG);
   r.date = now_seconds();
-  ScoreStore* s = store();
-  if (!s) return position_answer(DATABASE_CONNECT_ERROR);
   try {
-    return position_answer(s->insert(r));
+    return position_answer(store().insert(r));
   } catch (const StoreError& e) {
-    return position_answer(e.connect() ? DATABASE_CONNECT_ERROR : DATABASE_GET_ERROR);
+    return store_failed(e);
   }
 }
 
@@ -227,24 +263,20 @@ std::string ScoreService::get(std::string_view query) {
   using namespace protocol;
   const GetRequest g = parse_get_query(query);
   if (g.error) return position_answer(g.error);
-  ScoreStore* s = store();
-  if (!s) return position_answer(DATABASE_CONNECT_ERROR);
   try {
-    const auto records = s->page(g.map, g.start, g.count);
+    const auto records = store().page(g.map, g.start, g.count);
     // The game takes an empty last line for a dead server, so an empty page still says something.
     if (records.empty()) return "[records=0]";
     return records_answer(for_game(records));
   } catch (const StoreError& e) {
-    return position_answer(e.connect() ? DATABASE_CONNECT_ERROR : DATABASE_GET_ERROR);
+    return store_failed(e);
   }
 }
 
 std::vector<MapCount> ScoreService::map_list() {
   std::map<std::string, int> counts;
   for (const auto& [name, sum] : maps_) counts[name] = 0;
-  if (ScoreStore* s = store()) {
-    for (const auto& m : s->maps()) counts[m.map] = m.records;
-  }
+  for (const auto& m : store().maps()) counts[m.map] = m.records;
   std::vector<MapCount> out;
   for (const auto& [name, n] : counts) out.push_back({name, n});
   return out;
@@ -252,6 +284,38 @@ std::vector<MapCount> ScoreService::map_list() {
 
 void ScoreService::routes() {
   auto& svr = *server_;
+
+  svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    scores_log::request_started(&req, req.remote_addr, route_of(req));
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    scores_log::request_answered(&req, req.remote_addr, route_of(req), res.status);
+  });
+  // Errors the library answers itself (no such page, a malformed or oversized request) get the route's
+  // format too; an answer a route has written already stays.
+  svr.set_error_handler(httplib::Server::HandlerWithResponse(
+      [](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        error_answer(req, res, res.status, "");
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  // A database failure on a page or in the JSON ends its route here; the game's actions answer theirs
+  // with its codes themselves.
+  svr.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+    try {
+      std::rethrow_exception(ep);
+    } catch (const StoreError& e) {
+      scores_log::error(e.what());
+      error_answer(req, res, e.connect() ? 503 : 500, e.connect() ? "The database cannot be reached." : "");
+    } catch (const std::exception& e) {
+      scores_log::error(e.what());
+      error_answer(req, res, 500, "");
+    } catch (...) {
+      scores_log::error("an exception of unknown type");
+      error_answer(req, res, 500, "");
+    }
+  });
 
   // The game posts to whatever script its settings name; the query is in the target and the body.
   svr.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
@@ -267,10 +331,9 @@ void ScoreService::routes() {
 
   svr.Get("/", [this](const httplib::Request&, httplib::Response& res) {
     std::vector<MapBoard> boards;
-    ScoreStore* s = store();
     for (const auto& m : map_list()) {
       MapBoard b{m.map, m.records, {}};
-      if (s && m.records > 0) b.top = s->page(m.map, 1, 10);
+      if (m.records > 0) b.top = store().page(m.map, 1, 10);
       boards.push_back(std::move(b));
     }
     res.set_content(render_index(boards), "text/html; charset=utf-8");
@@ -279,21 +342,12 @@ void ScoreService::routes() {
   svr.Get("/map/(.+)", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string map = req.matches[1];
     const auto page = number_param(req, "page", 1, 1, 1000000);
-    if (!page) {
-      res.status = 400;
-      res.set_content(render_message_page("Bad page", "The page number is not a number."), "text/html; charset=utf-8");
-      return;
-    }
-    ScoreStore* s = store();
-    const int total = s ? s->count(map) : 0;
-    if (total == 0 && maps_.count(map) == 0) {
-      res.status = 404;
-      res.set_content(render_message_page("Unknown map", "No map is called \"" + map + "\"."),
-                      "text/html; charset=utf-8");
-      return;
-    }
+    if (!page) return error_answer(req, res, 400, "The page number is not a number.");
+    ScoreStore& s = store();
+    const int total = s.count(map);
+    if (total == 0 && maps_.count(map) == 0) return error_answer(req, res, 404, "No map is called \"" + map + "\".");
     const int size = std::max(1, options_.page_size);
-    const auto records = s ? s->page(map, (*page - 1) * size + 1, size) : std::vector<Record>{};
+    const auto records = s.page(map, (*page - 1) * size + 1, size);
     res.set_content(render_map_page(map, total, *page, size, records), "text/html; charset=utf-8");
   });
 
@@ -311,22 +365,11 @@ void ScoreService::routes() {
     const std::string map = req.get_param_value("map");
     const auto start = number_param(req, "start", 1, 1, 1000000000);
     const auto count = number_param(req, "count", 10, 1, 100);
-    if (map.empty() || !start || !count) {
-      send_json(res, {{"error", "expected map=NAME, start from 1 and count from 1 to 100"}}, 400);
-      return;
-    }
-    ScoreStore* s = store();
-    if (!s) {
-      send_json(res, {{"error", "the database cannot be reached"}}, 503);
-      return;
-    }
+    if (map.empty() || !start || !count)
+      return error_answer(req, res, 400, "expected map=NAME, start from 1 and count from 1 to 100");
+    ScoreStore& s = store();
     nlohmann::json scores = nlohmann::json::array();
-    for (const auto& r : s->page(map, *start, *count)) scores.push_back(record_json(r));
-    send_json(res, {{"map", map}, {"start", *start}, {"count", *count}, {"total", s->count(map)}, {"scores", scores}});
-  });
-
-  svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    res.status = 500;
-    res.set_content("internal error", "text/plain");
+    for (const auto& r : s.page(map, *start, *count)) scores.push_back(record_json(r));
+    send_json(res, {{"map", map}, {"start", *start}, {"count", *count}, {"total", s.count(map)}, {"scores", scores}});
   });
 }

@@ -45,7 +45,8 @@ class ScoreService {
   using StoreFactory = std::function<std::unique_ptr<ScoreStore>()>;
 
   // The store is opened on first use and again after a failed open, so a database that comes up
-  // after the service is used from then on; until then the game is answered DATABASE_CONNECT_ERROR.
+  // after the service is used from then on; until then the game is answered DATABASE_CONNECT_ERROR
+  // and the pages and JSON answer 503. Every request and every error is a line of the log (log.h).
   ScoreService(StoreFactory open_store, std::vector<GameMap> maps, ServiceOptions options);
   ~ScoreService();
   ScoreService(const ScoreService&) = delete;
@@ -65,7 +66,8 @@ class ScoreService {
   std::string insert(std::string_view query, const std::string& address);
   std::string get(std::string_view query);
   bool over_insert_limit(const std::string& address);
-  ScoreStore* store();  // none when the database cannot be opened now
+  // Throws StoreError (connect) with the reason when the database cannot be opened now.
+  ScoreStore& store();
   std::vector<MapCount> map_list();
   void routes();
 
@@ -78,6 +80,7 @@ class ScoreService {
   std::mutex store_mutex_;
   std::unique_ptr<ScoreStore> store_;
   std::chrono::steady_clock::time_point last_open_try_{};
+  std::string open_error_;
 
   std::mutex limit_mutex_;
   std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> inserts_by_address_;

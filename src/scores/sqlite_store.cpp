@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "scores/log.h"
 #include "scores/store.h"
 
 namespace {
@@ -20,6 +21,7 @@ class Statement {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
       throw StoreError(false, std::string("sqlite: ") + sqlite3_errmsg(db));
   }
+  // Finalising returns the last step's error again, which was reported when it happened.
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -31,16 +33,17 @@ class Statement {
 
 class SqliteStore : public ScoreStore {
  public:
-  explicit SqliteStore(const std::string& file) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-      const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
+  SqliteStore(const std::string& file, const StoreLimits& limits) : wait_(limits.wait) {
+    // The connection is used under mutex_ only, so SQLite's own serialising would be a second lock.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
+      const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+      close();
       throw StoreError(true, "sqlite: cannot open " + file + ": " + why);
     }
-    // Another process may hold the file for a moment; an accepted insert is on disk when answered.
-    sqlite3_busy_timeout(db_, 5000);
     try {
+      // Another process may hold the file for a moment; an accepted insert is on disk when answered.
+      check(sqlite3_busy_timeout(db_, 5000), "busy timeout");
       exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
       exec(SCHEMA);
       insert_ = std::make_unique<Statement>(
@@ -55,45 +58,47 @@ class SqliteStore : public ScoreStore {
       maps_ = std::make_unique<Statement>(db_, "SELECT map, COUNT(*) FROM scores GROUP BY map ORDER BY map");
     } catch (const StoreError& e) {
       close();
-      throw StoreError(true, e.what());
+      throw StoreError(true, std::string("sqlite: cannot open ") + file + ": " + e.what());
     }
   }
   ~SqliteStore() override { close(); }
 
   int insert(const protocol::Record& r) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = take_lock();
     exec("BEGIN IMMEDIATE");
     try {
       sqlite3_stmt* s = use(*insert_);
-      bind_text(s, 1, r.map);
-      bind_text(s, 2, r.nick);
-      sqlite3_bind_int(s, 3, r.time);
-      sqlite3_bind_int(s, 4, r.score);
-      bind_text(s, 5, r.version);
-      sqlite3_bind_int(s, 6, r.checksum);
-      sqlite3_bind_int64(s, 7, r.date);
+      bind(s, 1, r.map);
+      bind(s, 2, r.nick);
+      bind_int(s, 3, r.time);
+      bind_int(s, 4, r.score);
+      bind(s, 5, r.version);
+      bind_int(s, 6, r.checksum);
+      bind_int64(s, 7, r.date);
       step_done(s);
       const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
       s = use(*rank_);
-      bind_text(s, 1, r.map);
-      sqlite3_bind_int(s, 2, r.time);
-      sqlite3_bind_int(s, 3, r.time);
-      sqlite3_bind_int64(s, 4, id);
+      bind(s, 1, r.map);
+      bind_int(s, 2, r.time);
+      bind_int(s, 3, r.time);
+      bind_int64(s, 4, id);
       const int rank = single_int(s);
       exec("COMMIT");
       return rank;
     } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      // A failed statement may have ended the transaction already; then there is nothing to undo.
+      if (!sqlite3_get_autocommit(db_) && sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        scores_log::error(std::string("sqlite: rollback: ") + sqlite3_errmsg(db_));
       throw;
     }
   }
 
   std::vector<protocol::Record> page(const std::string& map, int start, int count) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = take_lock();
     sqlite3_stmt* s = use(*page_);
-    bind_text(s, 1, map);
-    sqlite3_bind_int(s, 2, count);
-    sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(start) - 1);
+    bind(s, 1, map);
+    bind_int(s, 2, count);
+    bind_int64(s, 3, static_cast<sqlite3_int64>(start) - 1);
     std::vector<protocol::Record> out;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -108,24 +113,24 @@ class SqliteStore : public ScoreStore {
       r.position = start + static_cast<int>(out.size());
       out.push_back(std::move(r));
     }
-    if (rc != SQLITE_DONE) fail();
+    if (rc != SQLITE_DONE) fail(s);
     return out;
   }
 
   int count(const std::string& map) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = take_lock();
     sqlite3_stmt* s = use(*count_);
-    bind_text(s, 1, map);
+    bind(s, 1, map);
     return single_int(s);
   }
 
   std::vector<MapCount> maps() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = take_lock();
     sqlite3_stmt* s = use(*maps_);
     std::vector<MapCount> out;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back({column_text(s, 0), sqlite3_column_int(s, 1)});
-    if (rc != SQLITE_DONE) fail();
+    if (rc != SQLITE_DONE) fail(s);
     return out;
   }
 
@@ -137,24 +142,49 @@ class SqliteStore : public ScoreStore {
     page_.reset();
     count_.reset();
     maps_.reset();
-    sqlite3_close(db_);
+    if (const int rc = sqlite3_close(db_); rc != SQLITE_OK)
+      scores_log::error(std::string("sqlite: close: ") + sqlite3_errstr(rc));
+    db_ = nullptr;
   }
 
-  [[noreturn]] void fail() { throw StoreError(false, std::string("sqlite: ") + sqlite3_errmsg(db_)); }
+  // A request waits a bounded time for the connection another request holds (which may itself wait
+  // for the file up to the busy timeout), then fails as a database that cannot be reached.
+  std::unique_lock<std::timed_mutex> take_lock() {
+    std::unique_lock<std::timed_mutex> lock(mutex_, wait_);
+    if (!lock.owns_lock())
+      throw StoreError(true, "sqlite: the database stayed busy with other requests for " +
+                                 std::to_string(wait_.count()) + " ms");
+    return lock;
+  }
+
+  // After a failed step the statement is reset at once (its code repeats the error being reported), so
+  // that the next use of it starts clean.
+  [[noreturn]] void fail(sqlite3_stmt* s = nullptr) {
+    const std::string why = std::string("sqlite: ") + sqlite3_errmsg(db_);
+    if (s) sqlite3_reset(s);
+    throw StoreError(false, why);
+  }
+
+  void check(int rc, const char* what) {
+    if (rc != SQLITE_OK) throw StoreError(false, std::string("sqlite: ") + what + ": " + sqlite3_errmsg(db_));
+  }
 
   void exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
   }
 
-  static sqlite3_stmt* use(Statement& st) {
-    sqlite3_reset(st.get());
-    sqlite3_clear_bindings(st.get());
+  // Every statement is stepped to its end, reset after its single row or reset by fail(), so this reset
+  // has no earlier failure to repeat; the bindings are all replaced.
+  sqlite3_stmt* use(Statement& st) {
+    check(sqlite3_reset(st.get()), "reset");
     return st.get();
   }
 
-  static void bind_text(sqlite3_stmt* s, int i, const std::string& text) {
-    sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  void bind(sqlite3_stmt* s, int i, const std::string& text) {
+    check(sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT), "bind");
   }
+  void bind_int(sqlite3_stmt* s, int i, int v) { check(sqlite3_bind_int(s, i, v), "bind"); }
+  void bind_int64(sqlite3_stmt* s, int i, sqlite3_int64 v) { check(sqlite3_bind_int64(s, i, v), "bind"); }
 
   static std::string column_text(sqlite3_stmt* s, int i) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
@@ -162,21 +192,24 @@ class SqliteStore : public ScoreStore {
   }
 
   void step_done(sqlite3_stmt* s) {
-    if (sqlite3_step(s) != SQLITE_DONE) fail();
+    if (sqlite3_step(s) != SQLITE_DONE) fail(s);
   }
 
   int single_int(sqlite3_stmt* s) {
-    if (sqlite3_step(s) != SQLITE_ROW) fail();
+    if (sqlite3_step(s) != SQLITE_ROW) fail(s);
     const int v = sqlite3_column_int(s, 0);
-    sqlite3_reset(s);
+    check(sqlite3_reset(s), "reset");
     return v;
   }
 
   sqlite3* db_ = nullptr;
-  std::mutex mutex_;
+  std::chrono::milliseconds wait_;
+  std::timed_mutex mutex_;
   std::unique_ptr<Statement> insert_, rank_, page_, count_, maps_;
 };
 
 }  // namespace
 
-std::unique_ptr<ScoreStore> open_sqlite_store(const std::string& file) { return std::make_unique<SqliteStore>(file); }
+std::unique_ptr<ScoreStore> open_sqlite_store(const std::string& file, const StoreLimits& limits) {
+  return std::make_unique<SqliteStore>(file, limits);
+}

@@ -1,6 +1,7 @@
 // Where pellaron-scores keeps its tables: one SQLite file or a PostgreSQL database, behind one interface.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,10 +39,19 @@ class ScoreStore {
   virtual std::vector<MapCount> maps() = 0;
 };
 
+// How long a request waits for the database, and how many it may use at once.
+struct StoreLimits {
+  // PostgreSQL connections, opened as requests need them; the service passes its thread count.
+  int connections = 8;
+  // Longest wait for a free connection (or, in SQLite, for the one connection); then the operation
+  // fails with a connect StoreError, so a busy database answers an error instead of holding the client.
+  std::chrono::milliseconds wait{2000};
+};
+
 // "sqlite:FILE" (the file is created when missing), or a PostgreSQL connection string
 // ("postgresql://..." / "postgres://..." or "key=value ..." words). Throws StoreError when the
 // database cannot be opened or its table made, std::invalid_argument for any other text.
-std::unique_ptr<ScoreStore> open_store(const std::string& db);
+std::unique_ptr<ScoreStore> open_store(const std::string& db, const StoreLimits& limits = {});
 
-std::unique_ptr<ScoreStore> open_sqlite_store(const std::string& file);
-std::unique_ptr<ScoreStore> open_postgres_store(const std::string& conninfo, int connections);
+std::unique_ptr<ScoreStore> open_sqlite_store(const std::string& file, const StoreLimits& limits = {});
+std::unique_ptr<ScoreStore> open_postgres_store(const std::string& conninfo, const StoreLimits& limits = {});

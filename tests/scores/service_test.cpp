@@ -1,21 +1,53 @@
 // The highscore service over loopback, in SQLite and (when PELLARON_TEST_PG is set) in PostgreSQL:
 // the game's two actions byte for byte, ranks and ties, every error code, the pages and their JSON.
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <sstream>
 #include <thread>
 
 #include "protocol/protocol.h"
+#include "scores/log.h"
 #include "scores/text.h"
 #include "scores_test_support.h"
 
 using namespace protocol;
 using namespace scores_test;
+using namespace std::string_literals;
 
 namespace {
+
+// Keeps the service's log lines for the life of the object instead of writing them to standard error.
+class LogCapture {
+ public:
+  LogCapture() {
+    previous_ = scores_log::set_sink([this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(line);
+    });
+  }
+  ~LogCapture() { scores_log::set_sink(std::move(previous_)); }
+  std::vector<std::string> lines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  std::vector<std::string> matching(const std::string& part) const {
+    std::vector<std::string> out;
+    for (const auto& l : lines())
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  scores_log::Sink previous_;
+};
 
 class ServiceTest : public ::testing::TestWithParam<std::string> {
  protected:
@@ -35,12 +67,12 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
   }
 
   // Starts the service on a free loopback port with the given options (insert limit off by default).
-  void start(ServiceOptions o = quiet_options()) {
+  void start(ServiceOptions o = quiet_options(), StoreLimits limits = {}) {
     o.port = 0;
-    const std::string db = schema_ ? schema_->conninfo() : "sqlite:" + dir_.path() + "/scores.db";
-    service_ = std::make_unique<ScoreService>([db] { return open_store(db); }, maps_, o);
+    service_ = std::make_unique<ScoreService>([this, limits] { return open_store(db(), limits); }, maps_, o);
     port_ = service_->start();
   }
+  std::string db() const { return schema_ ? schema_->conninfo() : "sqlite:" + dir_.path() + "/scores.db"; }
   static ServiceOptions quiet_options() {
     ServiceOptions o;
     o.insert_limit = 0;
@@ -86,6 +118,7 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
     return res->body;
   }
 
+  LogCapture log_;
   TempDir dir_;
   std::unique_ptr<PgSchema> schema_;
   std::vector<GameMap> maps_;
@@ -103,10 +136,13 @@ TEST_P(ServiceTest, ServesTheFoldersWithTheirFourFilesAndTheGamesChecksum) {
   EXPECT_NE(maps_[0].checksum, maps_[1].checksum);
 
   // Only what the game offers for Time Attack: not the level template, nor a level kept out by "ARCADE: 0"
-  // (whatever the case of the key or the blanks and comment around it); "ARCADE: 1" is served.
+  // (whatever the case of the key or the blanks and comment around it); "ARCADE: 1" is served. The file is
+  // read as the game reads it: a zero byte ends a line, every control byte is trimmed, and a bare "ARCADE"
+  // line is the first ARCADE entry.
   const std::pair<std::string, std::string> folders[] = {
       {"PATTERN", "ARCADE: 1\n"}, {"story", "START_MONEY: 1\r\n arcade :  0 // campaign only\r\n"},
-      {"timed", "ARCADE: 1 // yes\nARCADE: 0\n"}};
+      {"timed", "ARCADE: 1 // yes\nARCADE: 0\n"}, {"zero", "START_MONEY: 1\0ARCADE: 0\n"s},
+      {"vtab", "\vARCADE:\v0\n"},                {"bare", "ARCADE\nARCADE: 0\n"}};
   for (const auto& [name, config] : folders) {
     for (const char* f : {"levels.txt", "airplanes.txt", "bombs.txt"}) write_file("game/data/" + name + "/" + f, "");
     write_file("game/data/" + name + "/config.txt", config);
@@ -114,7 +150,7 @@ TEST_P(ServiceTest, ServesTheFoldersWithTheirFourFilesAndTheGamesChecksum) {
   std::ostringstream log;
   std::vector<std::string> names;
   for (const auto& m : scan_game_maps("game", log)) names.push_back(m.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Green Hills", "alpha", "timed"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Green Hills", "alpha", "bare", "timed"}));
 }
 
 TEST_P(ServiceTest, InsertsRankAndPagesComeBackFastestFirst) {
@@ -283,54 +319,173 @@ TEST_P(ServiceTest, InsertsBeyondTheLimitPerAddressAreRefused) {
   EXPECT_EQ(page("alpha", 1, 10).size(), 3u);  // reading is not limited
 }
 
+namespace {
+
+// Holds the lock an insert into "alpha" needs, from a connection of its own: the SQLite file's write
+// lock, or the PostgreSQL advisory lock that ranks inserts into that map.
+class AlphaLock {
+ public:
+  explicit AlphaLock(const std::string& db) {
+    if (db.rfind("sqlite:", 0) == 0) {
+      EXPECT_EQ(sqlite3_open(db.substr(7).c_str(), &lite_), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(lite_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(lite_);
+    } else {
+      pg_ = PQconnectdb(db.c_str());
+      PGresult* r = PQexec(pg_, "SELECT pg_advisory_lock(hashtext('alpha'))");
+      EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(pg_);
+      PQclear(r);
+    }
+  }
+  ~AlphaLock() {
+    sqlite3_close(lite_);  // ends the open transaction
+    PQfinish(pg_);         // ends the session and its advisory lock
+  }
+  void release() {
+    sqlite3_close(lite_);
+    lite_ = nullptr;
+    PQfinish(pg_);
+    pg_ = nullptr;
+  }
+
+ private:
+  sqlite3* lite_ = nullptr;
+  PGconn* pg_ = nullptr;
+};
+
+}  // namespace
+
+TEST_P(ServiceTest, ARequestWaitingForTheDatabaseIsAnsweredAfterABoundedWait) {
+  StoreLimits limits;
+  limits.connections = 1;
+  limits.wait = std::chrono::milliseconds(200);
+  start(quiet_options(), limits);
+  ASSERT_TRUE(page("alpha", 1, 10).empty());  // the store is open and its table made
+  AlphaLock lock(db());
+  // This insert holds the one connection while it waits for the lock.
+  std::atomic<bool> done{false};
+  int held = 0;
+  std::thread holder([&] {
+    held = insert(record("Held", 5000));
+    done = true;
+  });
+  // Reading needs no lock but the connection: once the insert holds it, a reader gives up after the
+  // bounded wait instead of waiting for the insert.
+  bool refused = false;
+  while (!done && !refused) refused = position_text(send(get_query("alpha", 1, 10))) == "-4";
+  lock.release();
+  holder.join();
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(held, 1);  // the insert itself went through once the lock was free
+  EXPECT_FALSE(log_.matching("error: 04:DATABASE CONNECT ERROR: " + GetParam() + ": ").empty());
+  EXPECT_EQ(page("alpha", 1, 10).size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ServiceTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
 namespace {
 
-// A store whose every operation fails, as a database that broke while the service runs.
+// A store whose every operation fails, as a database that broke while the service runs: with the
+// store's error (connect or not), or with an error of no kind the service knows.
 class FailingStore : public ScoreStore {
  public:
-  explicit FailingStore(bool connect) : connect_(connect) {}
-  int insert(const Record&) override { throw StoreError(connect_, "broken"); }
-  std::vector<Record> page(const std::string&, int, int) override { throw StoreError(connect_, "broken"); }
-  int count(const std::string&) override { throw StoreError(connect_, "broken"); }
-  std::vector<MapCount> maps() override { throw StoreError(connect_, "broken"); }
+  enum Kind { Statement, Connect, Unexpected };
+  explicit FailingStore(Kind kind) : kind_(kind) {}
+  int insert(const Record&) override { fail(); }
+  std::vector<Record> page(const std::string&, int, int) override { fail(); }
+  int count(const std::string&) override { fail(); }
+  std::vector<MapCount> maps() override { fail(); }
 
  private:
-  bool connect_;
+  [[noreturn]] void fail() const {
+    if (kind_ == Unexpected) throw std::logic_error("odd");
+    throw StoreError(kind_ == Connect, "broken");
+  }
+  Kind kind_;
 };
 
-}  // namespace
+ScoreService::StoreFactory failing(FailingStore::Kind kind) {
+  return [kind]() -> std::unique_ptr<ScoreStore> { return std::make_unique<FailingStore>(kind); };
+}
 
-TEST(ServiceDatabaseErrors, FailingOrUnreachableDatabaseGetsItsCode) {
-  TempDir dir;
+// A service on a free loopback port for the test game tree, which it makes in the working folder.
+std::unique_ptr<ScoreService> start_service(ScoreService::StoreFactory factory, int& port) {
   make_game_tree("game");
-  std::ostringstream log;
-  const auto maps = scan_game_maps("game", log);
+  std::ostringstream scan;
+  ServiceOptions o;
+  o.port = 0;
+  auto service = std::make_unique<ScoreService>(std::move(factory), scan_game_maps("game", scan), o);
+  port = service->start();
+  return service;
+}
+
+ScoreService::StoreFactory sqlite_in(const TempDir& dir) {
+  const std::string db = "sqlite:" + dir.path() + "/scores.db";
+  return [db] { return open_store(db); };
+}
+
+// Needs the test game tree: the checksum is that of its map.
+Record alpha_record(const std::string& nick) {
   Record r;
   r.map = "alpha";
-  r.nick = "N";
+  r.nick = nick;
   r.time = 1000;
   r.version = "1.36";
   r.checksum = *map_data_checksum("game", "alpha");
-  const std::string insert = insert_query(r, {1, 2, 3, 4});
+  return r;
+}
+
+}  // namespace
+
+// Each route answers a broken database in its own format: the game its code on the last line, the JSON
+// routes a JSON error, the pages a page; and the reason is in the log, with the request that met it.
+TEST(ServiceErrors, EveryRouteAnswersAFailingDatabaseInItsOwnFormatAndLogsWhy) {
+  TempDir dir;
+  LogCapture log;
+  make_game_tree("game");
+  const std::string insert = insert_query(alpha_record("N"), {1, 2, 3, 4});
   const std::string get = get_query("alpha", 1, 10);
   const struct {
     ScoreService::StoreFactory factory;
-    int code;
+    int code, status;
+    std::string reason;
   } cases[] = {
-      {[]() -> std::unique_ptr<ScoreStore> { return std::make_unique<FailingStore>(false); }, DATABASE_GET_ERROR},
-      {[]() -> std::unique_ptr<ScoreStore> { return std::make_unique<FailingStore>(true); }, DATABASE_CONNECT_ERROR},
-      {[]() -> std::unique_ptr<ScoreStore> { return open_store("sqlite:no/such/folder/x.db"); }, DATABASE_CONNECT_ERROR},
+      {failing(FailingStore::Statement), DATABASE_GET_ERROR, 500, "broken"},
+      {failing(FailingStore::Connect), DATABASE_CONNECT_ERROR, 503, "broken"},
+      {failing(FailingStore::Unexpected), DATABASE_GET_ERROR, 500, "odd"},
+      {[]() -> std::unique_ptr<ScoreStore> { return open_store("sqlite:no/such/folder/x.db"); }, DATABASE_CONNECT_ERROR,
+       503, "cannot open the database: sqlite: cannot open no/such/folder/x.db"},
   };
   for (const auto& c : cases) {
-    ServiceOptions o;
-    o.port = 0;
-    ScoreService service(c.factory, maps, o);
-    const int port = service.start();
+    const auto before = log.lines().size();
+    int port = 0;
+    const auto service = start_service(c.factory, port);
     EXPECT_EQ(position_text(last_line(game_exchange(port, insert))), std::to_string(c.code));
     EXPECT_EQ(position_text(last_line(game_exchange(port, get))), std::to_string(c.code));
+    httplib::Client cli("127.0.0.1", port);
+    for (const char* path : {"/api/maps", "/api/scores?map=alpha"}) {
+      auto res = cli.Get(path);
+      ASSERT_TRUE(res) << path;
+      EXPECT_EQ(res->status, c.status) << path;
+      EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << path;
+      EXPECT_TRUE(nlohmann::json::parse(res->body).contains("error")) << res->body;
+    }
+    for (const char* path : {"/", "/map/alpha"}) {
+      auto res = cli.Get(path);
+      ASSERT_TRUE(res) << path;
+      EXPECT_EQ(res->status, c.status) << path;
+      EXPECT_EQ(res->body.rfind("<!DOCTYPE html>", 0), 0u) << res->body;
+    }
+    service->stop();  // every line of its requests is written
+    const auto lines = log.lines();
+    std::vector<std::string> errors;
+    for (auto i = before; i < lines.size(); ++i)
+      if (lines[i].find(" error: ") != std::string::npos && lines[i].find(c.reason) != std::string::npos)
+        errors.push_back(lines[i]);
+    ASSERT_EQ(errors.size(), 6u) << c.reason;  // one per request
+    EXPECT_NE(errors[0].find(" 127.0.0.1 POST /highscore.php?action=insert_highscore error: "), std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[2].find(" 127.0.0.1 GET /api/maps error: "), std::string::npos) << errors[2];
   }
 }
 
@@ -348,8 +503,10 @@ TEST(ServiceText, TimesDatesAndEscapes) {
 
 namespace {
 
-// Sends raw bytes and reads whatever comes back until the service closes the connection.
-std::string raw_exchange(int port, const std::string& bytes) {
+// Sends raw bytes and reads whatever comes back until the service closes the connection. Ending the
+// sending side tells the service no more is coming, but it also answers nothing then to a client it
+// takes for gone, so a request that must be answered is sent as the game sends it, without that end.
+std::string raw_exchange(int port, const std::string& bytes, bool end_sending = true) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -360,7 +517,7 @@ std::string raw_exchange(int port, const std::string& bytes) {
   std::string response;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
     ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    ::shutdown(fd, SHUT_WR);
+    if (end_sending) ::shutdown(fd, SHUT_WR);
     char buf[4096];
     ssize_t n;
     while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) response.append(buf, static_cast<std::size_t>(n));
@@ -373,13 +530,9 @@ std::string raw_exchange(int port, const std::string& bytes) {
 
 TEST(ServiceRobustness, GarbageAndOversizedRequestsLeaveItServing) {
   TempDir dir;
-  make_game_tree("game");
-  std::ostringstream log;
-  ServiceOptions o;
-  o.port = 0;
-  const std::string db = "sqlite:" + dir.path() + "/scores.db";
-  ScoreService service([db] { return open_store(db); }, scan_game_maps("game", log), o);
-  const int port = service.start();
+  LogCapture quiet;
+  int port = 0;
+  const auto service = start_service(sqlite_in(dir), port);
   std::mt19937 rng(5);
   std::string binary(3000, '\0');
   for (char& c : binary) c = static_cast<char>(rng());
@@ -396,11 +549,61 @@ TEST(ServiceRobustness, GarbageAndOversizedRequestsLeaveItServing) {
       "GET /api/scores?map=&start=-1 HTTP/1.0\r\n\r\n",
   };
   for (const auto& g : garbage) raw_exchange(port, g);
-  Record r;
-  r.map = "alpha";
-  r.nick = "Survivor";
-  r.time = 1000;
-  r.version = "1.36";
-  r.checksum = *map_data_checksum("game", "alpha");
-  EXPECT_EQ(last_line(game_exchange(port, insert_query(r, {1, 2, 3, 4}))), "[pos=1]");
+  EXPECT_EQ(last_line(game_exchange(port, insert_query(alpha_record("Survivor"), {1, 2, 3, 4}))), "[pos=1]");
+}
+
+// Errors the library finds itself, and those a route finds in the request, come in the route's format;
+// every request is one line of the log: time, address, route, status and duration.
+TEST(ServiceErrors, RefusedRequestsAnswerInTheRoutesFormatAndEachIsOneLogLine) {
+  TempDir dir;
+  LogCapture log;
+  int port = 0;
+  const auto service = start_service(sqlite_in(dir), port);
+  httplib::Client cli("127.0.0.1", port);
+  const struct {
+    const char* path;
+    int status;
+    const char* type;
+  } gets[] = {
+      {"/api/nothing", 404, "application/json"},
+      {"/api/scores?map=alpha&count=500", 400, "application/json"},
+      {"/nothing", 404, "text/html; charset=utf-8"},
+      {"/map/alpha?page=x", 400, "text/html; charset=utf-8"},
+      {"/api/maps", 200, "application/json"},
+  };
+  for (const auto& g : gets) {
+    auto res = cli.Get(g.path);
+    ASSERT_TRUE(res) << g.path;
+    EXPECT_EQ(res->status, g.status) << g.path;
+    EXPECT_EQ(res->get_header_value("Content-Type"), g.type) << g.path;
+    if (g.status != 200 && std::string(g.type) == "application/json") {
+      EXPECT_TRUE(nlohmann::json::parse(res->body).contains("error")) << res->body;
+    }
+  }
+  // A body beyond the service's limit: the game would read "07:DATATYPE WRONG".
+  const std::string big = raw_exchange(
+      port, "POST /highscore.php HTTP/1.0\r\nContent-length: 100000\r\n\r\n" + std::string(100000, 'A'), false);
+  EXPECT_EQ(big.rfind("HTTP/1.1 413", 0), 0u) << big.substr(0, 40);
+  EXPECT_EQ(last_line(big), position_answer(DATATYPE_WRONG));
+  service->stop();
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), std::size(gets) + 1);
+  for (const auto& l : lines) {
+    // "2026-12-13T10:52:34.899Z 127.0.0.1 GET /api/maps 200 0.7ms"
+    std::istringstream words(l);
+    std::string time, address, method, path, status, duration, more;
+    words >> time >> address >> method >> path >> status >> duration;
+    EXPECT_EQ(time.size(), 24u) << l;
+    EXPECT_EQ(time.find_first_not_of("0123456789-:.TZ"), std::string::npos) << l;
+    EXPECT_EQ(address, "127.0.0.1") << l;
+    EXPECT_TRUE(method == "GET" || method == "POST") << l;
+    EXPECT_EQ(status.size(), 3u) << l;
+    EXPECT_GE(duration.size(), 5u) << l;
+    EXPECT_EQ(duration.substr(duration.size() - 2), "ms") << l;
+    EXPECT_FALSE(words >> more) << l;
+  }
+  // The lines of requests served by different threads may come in any order.
+  EXPECT_EQ(log.matching(" GET /api/nothing 404 ").size(), 1u);
+  EXPECT_EQ(log.matching(" GET /api/maps 200 ").size(), 1u);
+  EXPECT_EQ(log.matching(" POST /highscore.php 413 ").size(), 1u);
 }

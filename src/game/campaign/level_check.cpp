@@ -189,45 +189,21 @@ void load_data_file(DataFile& f, const std::string& path, int order) {
   const Bank bank = load_bank(path);
   if (!bank) return;
   f.exists = true;
-  std::string raw;
-  auto keep = [&f, &raw](int number) {
-    std::string t;
-    t.swap(raw);
-    const auto comment = t.find("//");
-    if (comment != std::string::npos) t.resize(comment);
-    t = trim_blanks(t);
-    if (t.empty()) return;
+  std::string bytes;
+  for (int i = 0, n = bank_size(bank); i < n; ++i) bytes.push_back(static_cast<char>(peek_byte(bank, i)));
+  for (keyvalue::Line& kl : keyvalue::numbered_lines(bytes)) {
     Line l;
-    l.number = number;
-    l.text = t;
-    const auto open = t.find('[');
-    if (open != std::string::npos) {
-      l.header = true;
-      const auto close = t.find(']', open + 1);
-      l.name = t.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    }
-    const auto d = t.find(':');
-    l.delimited = d != std::string::npos;
-    l.key = l.delimited ? trim_blanks(t.substr(0, d)) : t;
-    l.value = l.delimited ? trim_blanks(t.substr(d + 1)) : t;
+    l.number = kl.number;
+    l.header = keyvalue::is_header(kl.text);
+    if (l.header) l.name = keyvalue::section_name(kl.text);
+    keyvalue::Entry e = keyvalue::split_entry(kl.text);
+    l.delimited = e.delimited;
+    l.key = std::move(e.key);
+    l.value = std::move(e.value);
     l.lkey = lower_ascii(l.key);
+    l.text = std::move(kl.text);
     f.lines.push_back(std::move(l));
-  };
-  // A zero byte ends a line for the game but not for an editor, which counts line feeds only.
-  int number = 1;
-  const int n = bank_size(bank);
-  for (int i = 0; i < n; ++i) {
-    const int c = peek_byte(bank, i);
-    if (c == '\n') {
-      keep(number);
-      ++number;
-    } else if (c == 0) {
-      keep(number);
-    } else if (c != '\r') {
-      raw += static_cast<char>(c);
-    }
   }
-  keep(number);
   f.sections.emplace_back();
   for (const Line& l : f.lines) {
     if (l.header) f.sections.push_back(Section{&l, {}});

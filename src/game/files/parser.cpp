@@ -20,60 +20,25 @@ ParserPtr Parser::create(const std::string& filename, int safe, const std::strin
     }
     return nullptr;
   }
-  auto p = empty(delimiter);
-  while (!at_eof(in)) {
-    std::string line = read_line(in);
-    if (!commentar.empty()) {
-      const auto c = line.find(commentar);
-      if (c != std::string::npos) line.resize(c);
-    }
-    line = trim_blanks(line);
-    if (!line.empty()) p->whole_content.push_back(std::move(line));
-  }
+  // The bytes come through the platform; what they mean is the shared format's reader.
+  std::string bytes;
+  for (int c; (c = read_byte(in)) >= 0;) bytes.push_back(static_cast<char>(c));
   close_stream(in);
-  for (const auto& line : p->whole_content) {
-    const auto open = line.find('[');
-    if (open == std::string::npos) continue;
-    const auto close = line.find(']', open + 1);
-    p->areas.push_back(line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
-  }
+  auto p = empty(delimiter);
+  p->whole_content = keyvalue::lines(bytes, commentar);
+  for (const auto& line : p->whole_content)
+    if (keyvalue::is_header(line)) p->areas.push_back(keyvalue::section_name(line));
   p->set_content("ALL", 0);
   return p;
 }
 
 void Parser::set_content(const std::string& tag, int min_number) {
-  std::vector<const std::string*> lines;
-  if (tag == "ALL") {
-    for (const auto& l : whole_content) lines.push_back(&l);
-  } else {
-    std::string wanted = "[";
-    wanted += lower_ascii(tag);
-    wanted += ']';
-    int found = 0;
-    for (const auto& l : whole_content) {
-      const bool header = l.find('[') != std::string::npos;
-      if (header) --min_number;
-      if (min_number < 0 && found == 0 && lower_ascii(l).find(wanted) != std::string::npos) {
-        found = 1;
-      } else if (found == 1 && header) {
-        found = -1;
-      } else if (found == 1) {
-        lines.push_back(&l);
-      }
-    }
-  }
+  const auto lines = keyvalue::select(whole_content, tag, min_number);
   content.clear();
   content.reserve(lines.size());
-  for (const std::string* l : lines) {
-    const auto d = delimiter.empty() ? std::string::npos : l->find(delimiter);
-    std::string key, value;
-    if (d == std::string::npos) {
-      key = value = trim_blanks(*l);
-    } else {
-      key = trim_blanks(l->substr(0, d));
-      value = trim_blanks(l->substr(d + delimiter.size()));
-    }
-    content.push_back({lower_ascii(trim_blanks(key)), value});
+  for (const auto line : lines) {
+    keyvalue::Entry e = keyvalue::split_entry(line, delimiter);
+    content.push_back({lower_ascii(std::move(e.key)), std::move(e.value)});
   }
   size = static_cast<int>(content.size());
 }
