@@ -375,11 +375,6 @@ void hide_mouse() {
   if (g_win.window) SDL_ShowCursor(SDL_DISABLE);
 }
 
-void show_mouse() {
-  g_mouse_hidden = false;
-  if (g_win.window) SDL_ShowCursor(SDL_ENABLE);
-}
-
 void draw_image(const Image& img, float x, float y, int frame) {
   if (!img) return;
   const raster::Target t = target();

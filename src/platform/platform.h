@@ -76,7 +76,6 @@ void get_origin(float& x, float& y);
 void set_viewport(int x, int y, int w, int h);  // clip rectangle, screen pixels
 void set_mask_color(int r, int g, int b);       // pixels of this colour become transparent in images loaded afterwards
 void hide_mouse();
-void show_mouse();
 
 // Images. An image is a strip of equally sized cells (frames) with one handle point, which is the
 // drawing position and the centre of rotation and scaling. An empty Image is "no image": every
@@ -220,7 +219,6 @@ std::optional<std::string> journal_note(const std::string& note);
 // or exits, so a crash keeps everything up to the crash. False when the file cannot be made.
 bool journal_record(const std::string& path, const std::string& header);
 void journal_record_stop();
-bool journal_recording();
 
 struct JournalFile {
   bool readable = false;   // a recording whose header could be read

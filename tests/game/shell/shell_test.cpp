@@ -8,31 +8,21 @@
 #include "platform.h"
 #include "shell/shell.h"
 #include "shell/sound_text.h"
+#include "game/shell/program_fixture.h"
 #include "test_support.h"
 #include "ui/menu_pages.h"
 #include "world/world.h"
 
 namespace {
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ProgramTest {
  protected:
-  void SetUp() override {
-    platform_init(PlatformMode::Headless);
-    link_media();
-    ENDE = 0;
-    GAME_RUNNING = 0;
-    MUSIC_ON = 1;
-    SOUND_ON = 1;
-  }
-  void settings(const std::string& text) { write_file("data/settings.txt", text); }
-  void profile(const std::string& text) { write_file("data/profile.txt", text); }
   int plays_of(const std::string& sound) const {
     int n = 0;
     for (const auto& r : headless_sound_log())
       if (r.op == SoundRecord::Play && r.sound == sound) ++n;
     return n;
   }
-  TempDir dir;
 };
 
 TEST_F(ShellTest, MissingSettingsAndProfileAreCreated) {
@@ -53,7 +43,7 @@ TEST_F(ShellTest, MissingSettingsAndProfileAreCreated) {
 
 TEST_F(ShellTest, SettingsDecideMusicWelcomeAndFirstState) {
   settings("FULLSCREEN: OFF\nMusic: ON\nSound: ON\n");
-  profile("first_start:0\r\nact_level:0\r\nact_level_hc:0\r\nhc_enabled:0\r\n");
+  profile();
   ASSERT_TRUE(Shell::startup());
   EXPECT_EQ(GAMESTATE, 5);
   EXPECT_EQ(MUSIC_ON, 1);
