@@ -3,6 +3,8 @@
 
 #include "headless.h"
 #include "campaign/levels.h"
+#include "entities/airplane.h"
+#include "entities/bomb.h"
 #include "player/player.h"
 #include "player/shop.h"
 #include "platform.h"
@@ -24,6 +26,38 @@ class ShellTest : public ProgramTest {
     return n;
   }
 };
+
+// Every lifetime's reset reaches each field: a fresh program knows no campaign, nick, prices, presets, boss
+// or stored rank, and a new game has stored no rank yet.
+TEST(Lifetimes, ResetsGiveEveryFieldItsFirstValue) {
+  GROUND_Y = 5;
+  World::highscore_rank = 4;
+  World::campaign_folder = "x";
+  World::level_file = "x/levels.txt";
+  World::nickname = "Ace";
+  SHOOT_TIMEFACTOR = 0.3f;
+  sprice_human = 9;
+  BuyScript::autobuy_used = 1;
+  Airplane::presets.push_back(std::make_shared<Airplane>());
+  Bomb::presets.push_back(std::make_shared<Bomb>());
+  reset_all_lifetimes();
+  EXPECT_EQ(GROUND_Y, 718);
+  EXPECT_EQ(World::highscore_rank, -1);
+  EXPECT_EQ(World::campaign_folder, "");
+  EXPECT_EQ(World::level_file, "");
+  EXPECT_EQ(World::nickname, "");
+  EXPECT_EQ(SHOOT_TIMEFACTOR, 1.0f);
+  EXPECT_EQ(sprice_human, 0);
+  EXPECT_EQ(BuyScript::autobuy_used, 0);
+  EXPECT_TRUE(Airplane::presets.empty());
+  EXPECT_TRUE(Bomb::presets.empty());
+
+  World::highscore_rank = 2;
+  World::kill_chain = 3;
+  World::reset_game();
+  EXPECT_EQ(World::highscore_rank, -1);
+  EXPECT_EQ(World::kill_chain, 0);
+}
 
 TEST_F(ShellTest, MissingSettingsAndProfileAreCreated) {
   ASSERT_TRUE(Shell::startup());
