@@ -479,11 +479,6 @@ void hide_mouse() {
   if (g_win.window) SDL_ShowCursor(SDL_DISABLE);
 }
 
-void show_mouse() {
-  g_mouse_hidden = false;
-  if (g_win.window) SDL_ShowCursor(SDL_ENABLE);
-}
-
 void draw_image(const Image& img, float x, float y, int frame) {
   if (!img) return;
   g_backend->image(img, frame, target(), place_here(x, y, img->handle_x, img->handle_y), paint());

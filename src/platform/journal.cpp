@@ -402,8 +402,6 @@ void journal_record_stop() {
   g_rec.fd = -1;
 }
 
-bool journal_recording() { return g_rec.fd >= 0; }
-
 JournalFile read_journal_file(const std::string& path) {
   JournalFile f;
   std::ifstream in(path, std::ios::binary);

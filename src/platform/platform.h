@@ -78,7 +78,6 @@ void get_origin(float& x, float& y);
 void set_viewport(int x, int y, int w, int h);  // clip rectangle, screen pixels
 void set_mask_color(int r, int g, int b);       // pixels of this colour become transparent in images loaded afterwards
 void hide_mouse();
-void show_mouse();
 
 // The drawing backends: the software rasteriser, or SDL's accelerated renderer.
 enum class Renderer { Auto, Software, Accelerated };
@@ -242,7 +241,6 @@ std::optional<std::string> journal_note(const std::string& note);
 // or exits, so a crash keeps everything up to the crash. False when the file cannot be made.
 bool journal_record(const std::string& path, const std::string& header);
 void journal_record_stop();
-bool journal_recording();
 
 struct JournalFile {
   bool readable = false;   // a recording whose header could be read

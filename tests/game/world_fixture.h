@@ -14,6 +14,7 @@
 #include "effects/info.h"
 #include "entities/ki.h"
 #include "player/player.h"
+#include "shell/shared_media.h"
 #include "shell/shell.h"
 #include "test_support.h"
 #include "world/world.h"
@@ -30,23 +31,12 @@ class WorldTest : public ::testing::Test {
     link_media();
     headless_set_time(100000);
     seed_random(7);
-    reset_program_state();
-    World::reset_game();
-    World::reset_wave();
-    World::resetLists();
-    World::count_blood();
+    // The per-test reset has given every lifetime a fresh start; these differ from it.
     SOUND_EXPLOSION_TIME.assign(SOUND_EXPLOSION_MAX, 0);
     SHOW_HP = 0;
     RUMBLE = 0;
     MONEY_FACTOR = 1;
     CRASHING_ROCKETS = 1;
-    UNSTOPPABLE_BONUS = 0;
-    Airplane::presets.clear();
-    Airplane::images.clear();
-    Airplane::image_names.clear();
-    Bomb::presets.clear();
-    Bomb::images.clear();
-    Bomb::image_names.clear();
     Explosion::images[0] = solid(96, 96);
     Explosion::images[1] = solid(78, 120);
     p = std::make_shared<Player>();
@@ -56,10 +46,30 @@ class WorldTest : public ::testing::Test {
     headless_clear_messages();
     headless_clear_sound_log();
   }
-  void TearDown() override {
-    World::resetLists();
-    World::kill_chain_info.reset();
-    p.reset();
+  // A small campaign economy and the player's pictures and sounds, where the player and the shop tests start:
+  // 1000 money, 5 rockets, 3 humans of 50 hit points earning 100 each, and every upgrade's first price.
+  void economy() {
+    START_MONEY = 1000;
+    START_ROCKETS = 5;
+    START_HUMANS = 3;
+    START_HUMAN_HP = 50;
+    START_HUMAN_MONEY = 100;
+    START_ROCKET_POWER = 50;
+    START_ROCKET_SPEED = 5;
+    START_AIMTIME = 1000;
+    PRICE_HUMAN = 100;
+    PRICE_HUMAN_HP = 150;
+    PRICE_HUMAN_MONEY = 140;
+    PRICE_ROCKET = 100;
+    PRICE_ROCKET_SPEED = 110;
+    PRICE_ROCKET_POWER = 120;
+    PRICE_AIM = 160;
+    Human::image = solid(48, 64);
+    STDIMG_TOWER = solid(100, 160);
+    STDIMG_CANNON = solid(60, 20);
+    STDIMG_CROSSHAIR = solid(32, 32);
+    SND_PAY = load_sound("sfx/pay.ogg", 0);
+    SND_NOMONEY = load_sound("sfx/nomoney.ogg", 0);
   }
 
   // Writes a presets file under data/t/ and loads it.

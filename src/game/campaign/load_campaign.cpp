@@ -10,6 +10,7 @@
 #include "shell/data_checksum.h"
 #include "shell/shell.h"
 #include "ui/menu_pages.h"
+#include "ui/options.h"
 #include "world/world.h"
 #include "world/world_lists.h"
 
@@ -48,11 +49,8 @@ void load_campaignsettings() {
   reset_game();
   // Escape during the game shows the pause page.
   show_page(menu_pause);
-  // The options page sets this from its Auto-fire button; the settings file holds the same choice.
-  const std::string autofire = PARSER_SETTINGS ? PARSER_SETTINGS->get("Autofire", "NORMAL") : "NORMAL";
-  if (autofire == "SLOW") SHOOT_TIMEFACTOR = 1.5f;
-  else if (autofire == "NORMAL") SHOOT_TIMEFACTOR = 0.7f;
-  else if (autofire == "FAST") SHOOT_TIMEFACTOR = 0.3f;
+  // The auto-fire option as it stands now: the menus apply it only while they are shown.
+  apply_setting(SettingId::Autofire);
 }
 
 }  // namespace World

@@ -46,10 +46,14 @@ int shared_image_index(std::vector<Image>& images, std::vector<ImageName>& names
 
 Image Airplane::image() const { return type_image(images, imageIndex); }
 
-void Airplane::load_presets(const std::string& filename) {
+void Airplane::clear_presets() {
   images.clear();
   image_names.clear();
   presets.clear();
+}
+
+void Airplane::load_presets(const std::string& filename) {
+  clear_presets();
   set_mask_color(255, 0, 255);
   ParserPtr parser = Parser::create("data/" + filename, 0, ":", "//");
   if (!parser) return;

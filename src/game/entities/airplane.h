@@ -54,6 +54,8 @@ class Airplane : public Entity {
   static std::vector<ImageName> image_names;
   static std::vector<std::shared_ptr<Airplane>> presets;
 
+  // The presets and images of the campaign's files: none until a campaign loads them (load_presets starts here).
+  static void clear_presets();
   static void load_presets(const std::string& filename);
   static std::shared_ptr<Airplane> create(const std::string& name, int x, int y, int rotation);
 

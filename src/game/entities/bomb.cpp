@@ -29,10 +29,14 @@ int release_clock = 0, released_at_clock = 0;
 
 Image Bomb::image() const { return type_image(images, imageIndex); }
 
-void Bomb::load_presets(const std::string& filename) {
+void Bomb::clear_presets() {
   presets.clear();
   image_names.clear();
   images.clear();
+}
+
+void Bomb::load_presets(const std::string& filename) {
+  clear_presets();
   ParserPtr parser = Parser::create("data/" + filename, 0, ":", "//");
   set_mask_color(255, 0, 255);
   if (!parser) return;

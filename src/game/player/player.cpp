@@ -21,8 +21,19 @@
 
 std::shared_ptr<Player> p;
 
-int sprice_rocket = 0, sprice_rocket_speed = 0, sprice_rocket_power = 0, sprice_human = 0, sprice_human_money = 0,
-    sprice_human_hp = 0, sprice_aim = 0;
+ShopPrices shop_prices;
+int& sprice_rocket = shop_prices.sprice_rocket;
+int& sprice_rocket_speed = shop_prices.sprice_rocket_speed;
+int& sprice_rocket_power = shop_prices.sprice_rocket_power;
+int& sprice_human = shop_prices.sprice_human;
+int& sprice_human_money = shop_prices.sprice_human_money;
+int& sprice_human_hp = shop_prices.sprice_human_hp;
+int& sprice_aim = shop_prices.sprice_aim;
+
+void reset_player() {
+  p.reset();
+  shop_prices = {};
+}
 
 namespace {
 

@@ -7,9 +7,15 @@
 
 class Entity;
 
-// Current shop prices, recomputed by Player::set_prices and read by the shop.
-extern int sprice_rocket, sprice_rocket_speed, sprice_rocket_power, sprice_human, sprice_human_money,
-    sprice_human_hp, sprice_aim;
+// The price of the player's next purchase of each upgrade, recomputed by Player::set_prices and read by the shop.
+// They belong to the player: none before one is created, and none once it is gone.
+struct ShopPrices {
+  int sprice_rocket = 0, sprice_rocket_speed = 0, sprice_rocket_power = 0, sprice_human = 0, sprice_human_money = 0,
+      sprice_human_hp = 0, sprice_aim = 0;
+};
+extern ShopPrices shop_prices;
+extern int &sprice_rocket, &sprice_rocket_speed, &sprice_rocket_power, &sprice_human, &sprice_human_money,
+    &sprice_human_hp, &sprice_aim;
 
 class Player {
  public:
@@ -83,3 +89,5 @@ class Player {
 
 // The player of the running game; none while no game was started.
 extern std::shared_ptr<Player> p;
+// No player, and so no prices.
+void reset_player();

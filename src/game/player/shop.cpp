@@ -13,7 +13,13 @@
 
 std::shared_ptr<BuyMenu> b;
 
-int BuyScript::autobuy_used = 0;
+ShopVisit shop_visit;
+int& BuyScript::autobuy_used = shop_visit.autobuy_used;
+
+void start_shop_visit() {
+  shop_visit = {};
+  if (b && b->button_auto) b->button_auto->is_disabled = 0;
+}
 
 namespace {
 
@@ -286,10 +292,11 @@ void BuyMenu::update() {
     }
   }
 
-  // Keys: only the first that matches acts; a digit of a disabled button matches nothing.
+  // Keys: only the first that matches acts; a digit of a disabled button matches nothing. The digits 1 to 7
+  // buy, 8 buys automatically.
   bool acted = false;
   for (int i = 0; i < buttons && !acted; ++i) {
-    if (key_hit(49 + i) != 0 && button[i]->is_disabled == 0) {
+    if (key_hit(KEY_0 + 1 + i) != 0 && button[i]->is_disabled == 0) {
       button[i]->draw_marked();
       buy_upgrade(i, 0);
       acted = true;
@@ -298,7 +305,7 @@ void BuyMenu::update() {
   if (!acted) {
     if (key_hit(KEY_SPACE) != 0)
       World::next_level();
-    else if (key_hit(56) != 0)
+    else if (key_hit(KEY_0 + 8) != 0)
       BuyScript::use(0);
   }
 

@@ -50,11 +50,20 @@ class BuyMenu {
   void update();
 };
 
+// ---- Shop-visit lifetime: from a wave's end to the next wave; a fresh ShopVisit for every visit. ----
+struct ShopVisit {
+  int autobuy_used = 0;  // automatic buying was used in this visit
+};
+extern ShopVisit shop_visit;
+
+// A fresh shop visit, with "AUTO BUY" usable again (a wave's end opens one).
+void start_shop_visit();
+
 // Automatic buying: the cheapest affordable upgrades, once per shop visit.
 class BuyScript {
  public:
-  // Set once automatic buying was used in this shop visit; the wave's end clears it.
-  static int autobuy_used;
+  // Set once automatic buying was used in this shop visit (the visit's field).
+  static int& autobuy_used;
   // Costs 10 seconds of game time and disables "AUTO BUY" for the visit; mode 0 spends the money.
   static void use(int buy_mode);
   // Buys the single cheapest affordable upgrade (ties decided by a coin toss); 1 if it bought.

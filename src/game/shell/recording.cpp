@@ -123,16 +123,13 @@ std::string note_differences(const std::string& recorded, const std::string& rep
   return out.empty() ? "the notes differ in form" : out;
 }
 
-// Everything a game leaves in the program's globals back to the start of the program, so a session
-// begins the same whatever ran before it in this process.
-void reset_game_globals() { reset_all_lifetimes(); }
-
 // The session's frames: start-up, the level if one is named, then frames while keep_going(frame) says so
 // (it also prepares the frame).
 // check(frame) runs after start-up (frame 0) and after every check_every-th frame.
 long run_frames(const std::string& level, int check_every, const std::function<bool(long)>& keep_going,
                 const std::function<bool(long)>& check, bool& started) {
-  reset_game_globals();
+  // A session begins the same whatever ran before it in this process.
+  reset_all_lifetimes();
   started = Shell::startup();
   if (!started) return 0;
   if (!level.empty()) Shell::start_level(level);

@@ -3,6 +3,7 @@
 
 #include "campaign/levels.h"
 #include "entities/airplane.h"
+#include "entities/bomb.h"
 #include "player/player.h"
 #include "player/shop.h"
 #include "shell/config.h"
@@ -18,77 +19,54 @@
 #include "world/world.h"
 #include "world/world_lists.h"
 
-int GAMESTATE = 1;
-int ENDE = 0;
-float TIME = 1.0f;
-int restart_true = 0;
-ParserPtr PARSER_SETTINGS;
-int GROUND_Y = 0;
+Program program;
+Options options;
+
+int& GAMESTATE = program.GAMESTATE;
+int& ENDE = program.ENDE;
+float& TIME = program.TIME;
+int& restart_true = program.restart_true;
+ParserPtr& PARSER_SETTINGS = program.PARSER_SETTINGS;
+int& GROUND_Y = program.GROUND_Y;
 const std::string VERSION = "1.36";
-int STORY = 1;
-int HC_MODE = 0;
-int INTERNET = 0;
-int GAME_RUNNING = 0;
-float MUSIC_VOLUME = 0.3f;
-int SHOW_HP = 1;
-float SHOOT_TIMEFACTOR = 1.0f;
-int CROSSHAIR = 1;
-int MAX_PARTICLES = 100;
-int PARTICLERAND_RAUCH = 9, PARTICLES_AIRPLANEHIT = 1, PARTICLES_AIRPLANEDIE = 20, PARTICLETIME_ROCKETSCHWEIF = 25,
-    PARTICLE_HUMAN_BLOODFACTOR = 3;
-int WINNER_TIME = 4800;
-int WIN_TIME = 0;
-int TOTAL_WAITTIME_FORPARTICLE = 50;
-float MAX_WAITTIME_FORPARTICLE = 0.0f;
-int PLAY_WINSOUND = 0;
-int SOUND_EXPLOSION_MAX = 3, SOUND_EXPLOSION_COUNTER = 0;
-int SND_BEEP_LASTPLAYED = 0;
-int RUMBLE = 0;
-int CRC_CHECKSUM = 0;
-int price_next_wave = -1;
-std::shared_ptr<Airplane> ENDMASTER;
+int& STORY = program.STORY;
+int& HC_MODE = program.HC_MODE;
+int& INTERNET = program.INTERNET;
+int& GAME_RUNNING = program.GAME_RUNNING;
+float& MUSIC_VOLUME = program.MUSIC_VOLUME;
+int& WINNER_TIME = program.WINNER_TIME;
+int& WIN_TIME = program.WIN_TIME;
+int& TOTAL_WAITTIME_FORPARTICLE = program.TOTAL_WAITTIME_FORPARTICLE;
+float& MAX_WAITTIME_FORPARTICLE = program.MAX_WAITTIME_FORPARTICLE;
+int& PLAY_WINSOUND = program.PLAY_WINSOUND;
+int& SOUND_EXPLOSION_MAX = program.SOUND_EXPLOSION_MAX;
+int& SOUND_EXPLOSION_COUNTER = program.SOUND_EXPLOSION_COUNTER;
+int& SND_BEEP_LASTPLAYED = program.SND_BEEP_LASTPLAYED;
+int& RUMBLE = program.RUMBLE;
+int& CRC_CHECKSUM = program.CRC_CHECKSUM;
+int& price_next_wave = program.price_next_wave;
+std::shared_ptr<Airplane>& ENDMASTER = program.ENDMASTER;
+
+int& SOUND_ON = options.SOUND_ON;
+int& MUSIC_ON = options.MUSIC_ON;
+int& SHOW_HP = options.SHOW_HP;
+float& SHOOT_TIMEFACTOR = options.SHOOT_TIMEFACTOR;
+int& CROSSHAIR = options.CROSSHAIR;
+int& MAX_PARTICLES = options.MAX_PARTICLES;
+int& PARTICLERAND_RAUCH = options.PARTICLERAND_RAUCH;
+int& PARTICLES_AIRPLANEHIT = options.PARTICLES_AIRPLANEHIT;
+int& PARTICLES_AIRPLANEDIE = options.PARTICLES_AIRPLANEDIE;
+int& PARTICLETIME_ROCKETSCHWEIF = options.PARTICLETIME_ROCKETSCHWEIF;
+int& PARTICLE_HUMAN_BLOODFACTOR = options.PARTICLE_HUMAN_BLOODFACTOR;
 
 Image cursor_menu, logo, endmasterHP_img, teamlogo;
 Image STDIMG_CROSSHAIR, STDIMG_CROSSHAIR_MENU;
 Sound SND_MUSIC_MENU, SND_MUSIC_GAME, SND_WELCOME;
 
-void reset_options() {
-  SOUND_ON = 1;
-  MUSIC_ON = 1;
-  SHOW_HP = 1;
-  SHOOT_TIMEFACTOR = 1.0f;
-  CROSSHAIR = 1;
-  MAX_PARTICLES = 100;
-  PARTICLERAND_RAUCH = 9;
-  PARTICLES_AIRPLANEHIT = 1;
-  PARTICLES_AIRPLANEDIE = 20;
-  PARTICLETIME_ROCKETSCHWEIF = 25;
-  PARTICLE_HUMAN_BLOODFACTOR = 3;
-}
+void reset_options() { options = {}; }
 
 void reset_program_state() {
-  GAMESTATE = 1;
-  ENDE = 0;
-  TIME = 1.0f;
-  restart_true = 0;
-  GROUND_Y = 718;
-  STORY = 1;
-  HC_MODE = 0;
-  INTERNET = 0;
-  GAME_RUNNING = 0;
-  MUSIC_VOLUME = 0.3f;
-  WINNER_TIME = 4800;
-  WIN_TIME = 0;
-  TOTAL_WAITTIME_FORPARTICLE = 50;
-  MAX_WAITTIME_FORPARTICLE = 0.0f;
-  PLAY_WINSOUND = 0;
-  SOUND_EXPLOSION_MAX = 3;
-  SOUND_EXPLOSION_COUNTER = 0;
-  SND_BEEP_LASTPLAYED = 0;
-  RUMBLE = 0;
-  CRC_CHECKSUM = 0;
-  price_next_wave = -1;
-  ENDMASTER.reset();
+  program = {};
   // It decides which explosions read the clock, so a leftover one changes how a later game plays.
   SOUND_EXPLOSION_TIME.clear();
   reset_options();
@@ -102,13 +80,14 @@ void reset_all_lifetimes() {
   World::reset_wave();
   World::resetLists();
   World::count_blood();
+  Airplane::clear_presets();
+  Bomb::clear_presets();
   m.reset();
   reset_menu_pages();
   remember_settings_file("");
-  p.reset();
+  reset_player();
   b.reset();
-  // A shop visit's automatic buying; only the end of a wave cleared it, so a test could inherit it.
-  BuyScript::autobuy_used = 0;
+  shop_visit = {};
   h.clear();
   online_client = {};
 }
@@ -119,40 +98,10 @@ const char* const CREDIT_LINE = "Pellaron Arcade Team";
 
 namespace {
 
-const char* const SETTINGS_PATH = "data/settings.txt";
-// What a new player's settings file holds: a window, music and sound on.
-const char* const DEFAULT_SETTINGS[] = {
-    "NICK: QORVEX",       "FULLSCREEN: OFF",     "Music: ON",     "Sound: ON",
-    "HPDisplay: NORMAL",  "Autofire: NORMAL",    "Particles: NORMAL", "Highscore: Local",
-    "Crosshair: 1",       "Host: scores.pellaron.example.org", "Script: /highscore.php", "HCMode: OFF"};
-
 // Frame counter and frame clock; set at start-up, updated every frame.
 int fps_count = 0, fps_last_time = 0, fps_value = 0, show_fps = 0;
 // Kept in double: a float loses whole milliseconds after a few hours of play.
 double fs = 0.0;
-
-// The bytes of a file, "" when it cannot be read.
-std::string file_bytes(const std::string& path) {
-  const Bank bank = load_bank(path);
-  std::string bytes;
-  for (int i = 0; i < bank_size(bank); ++i) bytes += static_cast<char>(peek_byte(bank, i));
-  return bytes;
-}
-
-// A missing settings file is replaced by the shipped defaults, which this run then reads like any other
-// settings file; when even that cannot be written, every default applies for this run.
-ParserPtr read_settings() {
-  if (file_type(SETTINGS_PATH) == 0) {
-    if (file_type("data") == 0) make_dir("data");
-    if (StreamPtr out = open_write(SETTINGS_PATH)) {
-      for (const char* line : DEFAULT_SETTINGS) write_line(out, line);
-      close_stream(out);
-    }
-  }
-  ParserPtr p = Parser::create(SETTINGS_PATH, 0, ":", "//");
-  remember_settings_file(p ? file_bytes(SETTINGS_PATH) : "");
-  return p ? p : Parser::empty();
-}
 
 }  // namespace
 
@@ -189,11 +138,16 @@ void menu_music() {
   if (SND_MUSIC_ACTIVE != SND_MUSIC_MENU) PlayMusic(SND_MUSIC_MENU, 0.8f);
 }
 
+// The developer keys, named after the platform's first function key.
+constexpr int KEY_F7 = KEY_F1 + 6, KEY_F8 = KEY_F1 + 7, KEY_F9 = KEY_F1 + 8, KEY_F10 = KEY_F1 + 9;
+
+constexpr int letter_key(char c) { return KEY_A + (c - 'A'); }
+
 // Q, O, R, V and E, asked in this order up to the first without a press: all five make every campaign
 // level playable. A key's presses count until it is asked, so the last four may come before Q.
 bool unlock_keys_pressed() {
-  for (const int key : {81, 79, 82, 86, 69})
-    if (key_hit(key) == 0) return false;
+  for (const char c : {'Q', 'O', 'R', 'V', 'E'})
+    if (key_hit(letter_key(c)) == 0) return false;
   return true;
 }
 
@@ -230,15 +184,15 @@ void run_state() {
     case 1:
       World::update_game();
       if (INTERNET == 0) {
-        if (key_hit(121)) World::next_level();
-        if (key_hit(120)) World::finish_level();
+        if (key_hit(KEY_F10)) World::next_level();
+        if (key_hit(KEY_F9)) World::finish_level();
       }
       game_music();
       break;
     case 2:
       if (INTERNET == 0 && p) {
-        if (key_hit(119)) p->earn(100000);
-        if (key_hit(118)) {
+        if (key_hit(KEY_F8)) p->earn(100000);
+        if (key_hit(KEY_F7)) {
           p->buy_human(1);
           p->buy_human_hp(1);
           p->buy_human_money(1);
@@ -313,8 +267,8 @@ bool startup() {
   if (!exit_handler_registered) at_program_exit(restart);
   exit_handler_registered = true;
   hide_mouse();
-  PARSER_SETTINGS = read_settings();
-  const int depth = PARSER_SETTINGS->get("FULLSCREEN", "ON") == "OFF" ? 0 : 32;
+  PARSER_SETTINGS = read_settings_file();
+  const int depth = setting_read(SettingId::Fullscreen) == "OFF" ? 0 : 32;
   if (!open_graphics(1024, 768, depth, 60)) return false;
   set_mask_color(255, 0, 255);
   GROUND_Y = graphics_height() - 50;
@@ -323,12 +277,13 @@ bool startup() {
   CHANNEL_MUSIC = alloc_channel();
   SND_MUSIC_MENU = load_sound("sfx/menu.ogg", 0);
 
-  MUSIC_ON = PARSER_SETTINGS->get("MUSIC", "OFF") == "ON" ? 1 : 0;
+  // Only a file that says so starts the menu music and the welcome; the menus apply the rest of the settings.
+  MUSIC_ON = setting_read_is(SettingId::Music, "ON") ? 1 : 0;
   SND_MUSIC_ACTIVE = SND_MUSIC_MENU;
   PlayMusic(SND_MUSIC_ACTIVE, 1.0f);
 
   SND_WELCOME = load_sound("sfx/welcome.ogg", 0);
-  if (PARSER_SETTINGS->get("SOUND", "OFF") == "ON") PlaySound2(SND_WELCOME, 1.0f, 0, 0);
+  if (setting_read_is(SettingId::Sound, "ON")) PlaySound2(SND_WELCOME, 1.0f, 0, 0);
 
   draw_splash();
   flip();
@@ -354,8 +309,8 @@ bool startup() {
   mid_handle_image(STDIMG_CROSSHAIR);
   STDIMG_CROSSHAIR_MENU = load_image("gfx/menu_shade.png", IMAGE_DEFAULT);
   mid_handle_image(STDIMG_CROSSHAIR_MENU);
-  HighscoreInternet::set_host(PARSER_SETTINGS->get("Host", DEFAULT_HIGHSCORE_HOST));
-  HighscoreInternet::HIGHSCORE_SCRIPT = PARSER_SETTINGS->get("Script", "/highscore.php");
+  HighscoreInternet::set_host(setting_read(SettingId::Host));
+  HighscoreInternet::HIGHSCORE_SCRIPT = setting_read(SettingId::Script);
   timing_mark("start-up loaded");
 
   while (millisecs() < teamlogo_time + 2000) {

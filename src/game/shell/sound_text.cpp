@@ -1,8 +1,6 @@
 // Sound effects at the game's effect volume, the music channel, and text in the game's bitmap font.
 #include "shell/sound_text.h"
 
-int SOUND_ON = 1;
-int MUSIC_ON = 1;
 Channel CHANNEL_MUSIC = 0;
 Sound SND_MUSIC_ACTIVE;
 Image kewlfont;

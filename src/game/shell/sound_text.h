@@ -5,10 +5,10 @@
 
 #include "platform.h"
 
-// Sound effects on (1) or silenced (0). Starts at 1; the options set it.
-extern int SOUND_ON;
+// Sound effects on (1) or silenced (0). Starts at 1; the options set it (a field of the options lifetime).
+extern int& SOUND_ON;
 // Music may start (1) or not (0). Starts at 1; read from the settings at start-up and set by the options.
-extern int MUSIC_ON;
+extern int& MUSIC_ON;
 // The one music channel, allocated at start-up.
 extern Channel CHANNEL_MUSIC;
 // The music last started on CHANNEL_MUSIC (compared by identity to switch tracks).

@@ -16,8 +16,8 @@ MInfoPtr menu_image, menu_text_description, menu_text_infos;
 
 void reset_menu_pages() {
   menu_main = menu_arcade = menu_arcade_pre = menu_story = menu_pause = menu_options = menu_start = nullptr;
-  BUTTON_LEVELS = BUTTON_CAMPAIGN = BUTTON_NICK = BUTTON_INTERNET = BUTTON_FULLSCREEN = BUTTON_MUSIC =
-      BUTTON_SOUND = BUTTON_AUTOFIRE = BUTTON_SHOWHP = BUTTON_PARTICLES = BUTTON_CROSSHAIR = BUTTON_HCMODE = nullptr;
+  BUTTON_LEVELS = BUTTON_CAMPAIGN = nullptr;
+  forget_setting_buttons();
   BUTTON_OPTIONSBACK = nullptr;
   menu_image = menu_text_description = menu_text_infos = nullptr;
 }
@@ -33,37 +33,11 @@ namespace World {
 
 namespace {
 
-// "1" to "n" for the crosshair pictures that load, probed from 1 up; at least "1".
-std::vector<std::string> crosshair_values() {
-  std::vector<std::string> values;
-  for (int k = 1; k < 1000; ++k) {
-    if (!load_image("gfx/crosshair" + std::to_string(k) + ".png", IMAGE_DEFAULT)) break;
-    values.push_back(std::to_string(k));
-  }
-  if (values.empty()) values.push_back("1");
-  return values;
-}
-
 std::vector<std::string> level_names(const std::vector<std::shared_ptr<Level>>& levels) {
   std::vector<std::string> names;
   for (const auto& lv : levels) names.push_back(lv->name);
   if (names.empty()) names.push_back("");
   return names;
-}
-
-void apply_settings_file() {
-  const Parser& s = *PARSER_SETTINGS;
-  BUTTON_NICK->content = s.get("NICK", "QORVEX");
-  nickname = BUTTON_NICK->content;
-  BUTTON_FULLSCREEN->content = s.get("FULLSCREEN", "ON");
-  BUTTON_MUSIC->content = s.get("Music", "ON");
-  BUTTON_SOUND->content = s.get("Sound", "ON");
-  BUTTON_SHOWHP->content = s.get("HPDisplay", "NORMAL");
-  BUTTON_AUTOFIRE->content = s.get("Autofire", "NORMAL");
-  BUTTON_PARTICLES->content = s.get("Particles", "NORMAL");
-  BUTTON_HCMODE->content = s.get("HCMode", "OFF");
-  BUTTON_INTERNET->content = s.get("Highscore", "Internet");
-  BUTTON_CROSSHAIR->content = std::to_string(s.getint("Crosshair", 1));
 }
 
 }  // namespace
@@ -105,23 +79,16 @@ void load_menu() {
   menu_arcade->addButtonFunction("START", new_game);
   BUTTON_CAMPAIGN = menu_arcade->addButtonValue("Level", level_names(l->arcade_levels));
   menu_arcade->addButtonFunction("View Highscore", switch_to_highscore);
-  BUTTON_NICK = menu_arcade->addButtonInput("Nick", "QORVEX");
+  add_setting_button(*menu_arcade, SettingId::Nick);
   menu_arcade->addButtonMenu("Back", menu_arcade_pre.get());
-  BUTTON_INTERNET = menu_arcade->addButtonValue("Connection", {"Internet", "Local"});
+  add_setting_button(*menu_arcade, SettingId::Highscore);
   BUTTON_INTERNET->invisible = 1;
 
   menu_arcade_pre->addButtonFunction("INTERNET", switch_toInternet);
   menu_arcade_pre->addButtonFunction("LOCAL", switch_toLocal);
   menu_arcade_pre->addButtonMenu("Back", menu_start.get());
 
-  BUTTON_FULLSCREEN = menu_options->addButtonValue("Fullscreen(RESTART)", {"ON", "OFF"});
-  BUTTON_MUSIC = menu_options->addButtonValue("Music", {"ON", "OFF"});
-  BUTTON_SOUND = menu_options->addButtonValue("Sound", {"ON", "OFF"});
-  BUTTON_AUTOFIRE = menu_options->addButtonValue("AUTOFIRE", {"SLOW", "NORMAL", "FAST"});
-  BUTTON_SHOWHP = menu_options->addButtonValue("Show Hp", {"NORMAL", "ALWAYS", "OFF"});
-  BUTTON_PARTICLES = menu_options->addButtonValue("Details", {"OFF", "LOW", "NORMAL", "HIGH"});
-  BUTTON_CROSSHAIR = menu_options->addButtonValue("Crosshair", crosshair_values());
-  BUTTON_HCMODE = menu_options->addButtonValue("HARDCORE", {"ON", "OFF"});
+  add_options_buttons(*menu_options);
   BUTTON_OPTIONSBACK = menu_options->addButtonMenu("Back", menu_main.get());
 
   BUTTON_HCMODE->invisible = 1;
@@ -129,7 +96,7 @@ void load_menu() {
   HC_MODE = 0;
   if (l->profile_Parser && l->profile_Parser->getint("HC_ENABLED", 0) != 0) BUTTON_HCMODE->invisible = 0;
 
-  if (PARSER_SETTINGS) apply_settings_file();
+  load_settings_into_buttons();
 }
 
 void load_tutorial() {

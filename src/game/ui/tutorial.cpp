@@ -7,7 +7,6 @@
 
 namespace World {
 
-int tutorial_page = 0;
 Image tutorial_image;
 
 namespace {

@@ -264,8 +264,7 @@ void finish_level() {
   const double income = static_cast<double>(HUMANLIST.count()) * p->human_money;
   money_earned = add_saturating(money_earned, income);
   p->money = add_saturating(p->money, income);
-  BuyScript::autobuy_used = 0;
-  if (b) b->button_auto->is_disabled = 0;
+  start_shop_visit();
   flush_keys();
   if (static_cast<int64_t>(p->level) + 1 < level_count) {
     GAMESTATE = 2;

@@ -7,31 +7,34 @@
 
 namespace World {
 
-int game_start_time = 0;
-int game_end_time = 0;
-int money_earned = 0, rockets_fired = 0, bombs_destroyed = 0, airplanes_destroyed = 0, humans_died = 0;
-int unstoppable_count = 0, unstoppable_chances = 0, crash_hits = 0;
-int last_kill_time = 0;
-int kill_chain = 0;
-int pause_time = 0;
-int highscore_rank = 0;
+Game game;
+int& game_start_time = game.game_start_time;
+int& game_end_time = game.game_end_time;
+int& money_earned = game.money_earned;
+int& rockets_fired = game.rockets_fired;
+int& bombs_destroyed = game.bombs_destroyed;
+int& airplanes_destroyed = game.airplanes_destroyed;
+int& humans_died = game.humans_died;
+int& unstoppable_count = game.unstoppable_count;
+int& unstoppable_chances = game.unstoppable_chances;
+int& crash_hits = game.crash_hits;
+int& last_kill_time = game.last_kill_time;
+int& kill_chain = game.kill_chain;
+int& pause_time = game.pause_time;
+int& highscore_rank = game.highscore_rank;
 
-std::string campaign_folder;
-std::string level_file;
-std::string nickname;
-int kill_chain_time = 3000;
-int blood_count = 0;
+std::string& campaign_folder = program.campaign_folder;
+std::string& level_file = program.level_file;
+std::string& nickname = program.nickname;
+int& kill_chain_time = program.kill_chain_time;
+int& blood_count = program.blood_count;
+int& tutorial_page = program.tutorial_page;
 
 void reset_game() {
+  game = {};
   game_start_time = millisecs();
-  game_end_time = 0;
-  money_earned = rockets_fired = bombs_destroyed = airplanes_destroyed = humans_died = 0;
-  unstoppable_count = unstoppable_chances = crash_hits = 0;
-  last_kill_time = 0;
-  kill_chain = 0;
   kill_chain_info.reset();
   ENDMASTER.reset();
-  pause_time = 0;
   round_start_time = game_start_time;
   round_rockets = 0;
   no_rockets_wait = 0;

@@ -5,17 +5,31 @@
 
 namespace World {
 
-// ---- Game lifetime: cleared by reset_game() when a game starts (new game or retry). ----
-extern int game_start_time;      // millisecs() at campaign start, moved forward by every pause
-extern int game_end_time;        // millisecs() when the game was won or lost
-extern int money_earned, rockets_fired, bombs_destroyed, airplanes_destroyed, humans_died;
-extern int unstoppable_count;    // waves whose airplanes all fell in one kill chain
-extern int unstoppable_chances;  // waves loaded with more than 3 airplanes
-extern int crash_hits;
-extern int last_kill_time;       // millisecs() of the last scored kill
-extern int kill_chain;           // kills in the current chain (also cleared by every wave)
-extern int pause_time;           // millisecs() when the game was paused
-extern int highscore_rank;       // rank of the last stored arcade score; -1 none
+// ---- Game lifetime: a fresh Game when a game starts (new game or retry), by reset_game(). Each field's
+// initial value is written once, here. ----
+struct Game {
+  int game_start_time = 0;       // millisecs() at campaign start, moved forward by every pause
+  int game_end_time = 0;         // millisecs() when the game was won or lost
+  int money_earned = 0, rockets_fired = 0, bombs_destroyed = 0, airplanes_destroyed = 0, humans_died = 0;
+  int unstoppable_count = 0;     // waves whose airplanes all fell in one kill chain
+  int unstoppable_chances = 0;   // waves loaded with more than 3 airplanes
+  int crash_hits = 0;
+  int last_kill_time = 0;        // millisecs() of the last scored kill
+  int kill_chain = 0;            // kills in the current chain (also cleared by every wave)
+  int pause_time = 0;            // millisecs() when the game was paused
+  int highscore_rank = -1;       // rank of this game's stored arcade score; -1 none (lost, or not stored)
+};
+extern Game game;
+extern int& game_start_time;
+extern int& game_end_time;
+extern int &money_earned, &rockets_fired, &bombs_destroyed, &airplanes_destroyed, &humans_died;
+extern int& unstoppable_count;
+extern int& unstoppable_chances;
+extern int& crash_hits;
+extern int& last_kill_time;
+extern int& kill_chain;
+extern int& pause_time;
+extern int& highscore_rank;
 
 // ---- Wave lifetime: what a wave sets; reset_wave() starts every wave from a fresh Wave. ----
 struct Wave {
@@ -41,15 +55,15 @@ extern int& round_start_time;
 extern int& round_rockets;
 extern float& no_rockets_wait;
 
-// ---- Program lifetime. ----
-extern std::string campaign_folder;  // folder under data/ of the running campaign; also its highscore map name
-extern std::string level_file;   // the campaign's levels.txt, relative to data/
-extern std::string nickname;     // the player's nick for highscores; set by the options
-extern int kill_chain_time;      // ms within which the next kill continues a chain (3000, never changed)
-extern int blood_count;          // Blood particles alive
-extern int tutorial_page;        // the tutorial's page on show; load_tutorial starts it at 0
+// ---- Program lifetime: fields of the shell's Program (shell/shell.h), reset with it. ----
+extern std::string& campaign_folder;  // folder under data/ of the running campaign; also its highscore map name
+extern std::string& level_file;   // the campaign's levels.txt, relative to data/
+extern std::string& nickname;     // the player's nick for highscores; set by the options
+extern int& kill_chain_time;      // ms within which the next kill continues a chain
+extern int& blood_count;          // Blood particles alive
+extern int& tutorial_page;        // the tutorial's page on show; load_tutorial starts it at 0
 
-// Statistics, kill chain, boss and clocks of a new game (the game clock starts now).
+// A fresh Game, the kill chain's message and the boss gone; the game clock (and the wave's) starts now.
 void reset_game();
 // A fresh Wave, the defaults of the wave keys a section may leave out (RUMBLE among them), and the kill
 // chain. (A boss named by a wave replaces the previous one; ENDMASTER is cleared only by a wave without one.)

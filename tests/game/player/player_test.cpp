@@ -12,21 +12,7 @@ class PlayerTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    START_MONEY = 1000;
-    START_ROCKETS = 5;
-    START_HUMANS = 3;
-    START_HUMAN_HP = 50;
-    START_HUMAN_MONEY = 100;
-    START_ROCKET_POWER = 50;
-    START_ROCKET_SPEED = 5;
-    START_AIMTIME = 1000;
-    PRICE_ROCKET = 100;
-    PRICE_ROCKET_SPEED = 110;
-    PRICE_ROCKET_POWER = 120;
-    PRICE_HUMAN = 100;
-    PRICE_HUMAN_MONEY = 140;
-    PRICE_HUMAN_HP = 150;
-    PRICE_AIM = 160;
+    economy();
     FACTOR_PRICE_ROCKET = FACTOR_PRICE_ROCKET_SPEED = FACTOR_PRICE_ROCKET_POWER = FACTOR_PRICE_HUMAN = 2;
     FACTOR_PRICE_HUMAN_MONEY = FACTOR_PRICE_HUMAN_HP = FACTOR_PRICE_AIM = 1.5f;
     FACTOR_ROCKET_SPEED = 1.25f;
@@ -39,14 +25,6 @@ class PlayerTest : public WorldTest {
     SHOOT_TIMEFACTOR = 1;
     AIM_POWER = 2;
     STORY_MAX_ROCKETS = STORY_MAX_ROUNDROCKETS = -1;
-    World::round_rockets = 0;
-    SOUND_ON = 1;
-    Human::image = solid(48, 64);
-    STDIMG_TOWER = solid(100, 160);
-    STDIMG_CANNON = solid(60, 20);
-    STDIMG_CROSSHAIR = solid(32, 32);
-    SND_PAY = load_sound("sfx/pay.ogg", 0);
-    SND_NOMONEY = load_sound("sfx/nomoney.ogg", 0);
     SND_SHOOT = load_sound("sfx/shoot.ogg", 0);
     // Rockets that stay where they are made, so nothing leaves the lists on its own.
     bombs("[BOMB_PLAYER]\nSPEED: 0\nTP: 1\n[E]\nSPEED: 0\nSCALE_X: 1\nSCALE_Y: 1\n");

@@ -42,23 +42,8 @@ class ShopTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    saved_gamestate_ = GAMESTATE;
+    economy();
     GAMESTATE = 2;
-    START_MONEY = 1000;
-    START_ROCKETS = 5;
-    START_HUMANS = 3;
-    START_HUMAN_HP = 50;
-    START_HUMAN_MONEY = 100;
-    START_ROCKET_POWER = 50;
-    START_ROCKET_SPEED = 5;
-    START_AIMTIME = 1000;
-    PRICE_HUMAN = 100;
-    PRICE_HUMAN_HP = 150;
-    PRICE_HUMAN_MONEY = 140;
-    PRICE_ROCKET = 100;
-    PRICE_ROCKET_SPEED = 110;
-    PRICE_ROCKET_POWER = 120;
-    PRICE_AIM = 160;
     FACTOR_PRICE_HUMAN = FACTOR_PRICE_HUMAN_HP = FACTOR_PRICE_HUMAN_MONEY = FACTOR_PRICE_ROCKET = 2;
     FACTOR_PRICE_ROCKET_SPEED = FACTOR_PRICE_ROCKET_POWER = FACTOR_PRICE_AIM = 2;
     FACTOR_HUMAN_HP = FACTOR_HUMAN_MONEY = FACTOR_ROCKET_SPEED = FACTOR_ROCKET_POWER = 1.5f;
@@ -66,14 +51,6 @@ class ShopTest : public WorldTest {
     AIM_POWER = 1;
     MAXIMUM_HUMANS = 20;
     MAXIMUM_ROCKETS = 20;
-    set_buttons_disabled({});
-    SOUND_ON = 1;
-    Human::image = solid(48, 64);
-    STDIMG_TOWER = solid(100, 160);
-    STDIMG_CANNON = solid(60, 20);
-    STDIMG_CROSSHAIR = solid(32, 32);
-    SND_PAY = load_sound("sfx/pay.ogg", 0);
-    SND_NOMONEY = load_sound("sfx/nomoney.ogg", 0);
     // Plain pictures: grey button and icons, a white lock that shows exactly the tint it is drawn in.
     SHOP_IMG_BUTTON = solid(80, 80);
     for (auto& icon : SHOP_IMG_ICONS) icon = solid(128, 128);
@@ -81,7 +58,6 @@ class ShopTest : public WorldTest {
     kewlfont.reset();
     World::game_start_time = 50000;
     World::level_count = 2;
-    BuyScript::autobuy_used = 0;
     headless_mouse_move(512, 20);  // over no button
     p = Player::create();
     b = BuyMenu::create();
@@ -89,18 +65,6 @@ class ShopTest : public WorldTest {
     flush_keys();
     headless_clear_sound_log();
   }
-  void TearDown() override {
-    b.reset();
-    SHOP_IMG_BUTTON.reset();
-    for (auto& icon : SHOP_IMG_ICONS) icon.reset();
-    SHOP_IMG_LOCKED.reset();
-    kewlfont.reset();
-    set_buttons_disabled({});
-    BuyScript::autobuy_used = 0;
-    GAMESTATE = saved_gamestate_;
-    WorldTest::TearDown();
-  }
-
   static void set_buttons_disabled(std::array<int, 7> f) {
     BUTTON_HUMAN_DISABLED = f[0];
     BUTTON_HUMAN_HP_DISABLED = f[1];
@@ -136,8 +100,6 @@ class ShopTest : public WorldTest {
     write_file("data/t/levels.txt", "[w0]\nAIRPLANE_0: x,0,0,0\n[w1]\n");
     World::level_file = "t/levels.txt";
   }
-
-  int saved_gamestate_ = 0;
 };
 
 TEST(ShopProcentual, WholePercentTruncatedTowardZero) {

@@ -15,6 +15,7 @@
 #include "player/shop.h"
 #include "shell/shell.h"
 #include "shell/sound_text.h"
+#include "game/shell/program_fixture.h"
 #include "test_support.h"
 #include "ui/menu_pages.h"
 #include "ui/mgui.h"
@@ -26,22 +27,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MenuWalk : public ::testing::Test {
+class MenuWalk : public ProgramTest {
  protected:
   void SetUp() override {
-    platform_init(PlatformMode::Headless);
-    link_media();
-    write_file("data/settings.txt", read_file(std::string(PELLARON_SOURCE_DIR) + "/data/settings.txt"));
-    write_file("data/profile.txt", "first_start:0\r\nact_level:0\r\nact_level_hc:0\r\nhc_enabled:0\r\n");
+    ProgramTest::SetUp();
+    settings(read_file(std::string(PELLARON_SOURCE_DIR) + "/data/settings.txt"));
+    profile();
     write_file("data/campaign.txt", "LEVEL_0: training,512,600,0,\n");
-    fs::create_directories("data/training");
-    for (const char* f : {"config.txt", "airplanes.txt", "bombs.txt", "levels.txt"})
-      fs::copy_file(fs::path(PELLARON_SOURCE_DIR) / "data/training" / f, fs::path("data/training") / f);
-  }
-  void TearDown() override {
-    World::resetLists();
-    p.reset();
-    b.reset();
+    training_level();
   }
 
   void step(int n = 1) {
@@ -85,7 +78,6 @@ class MenuWalk : public ::testing::Test {
     platform_init(PlatformMode::Headless);
     ASSERT_TRUE(Shell::startup());
   }
-  TempDir dir;
 };
 
 TEST_F(MenuWalk, EveryPageAndScreenWithMouseAndKeys) {
@@ -299,6 +291,33 @@ TEST_F(MenuWalk, InternetWithoutAServerStaysOnTheConnectionPage) {
   EXPECT_EQ(m->waiting_messages.front(), "Connection Error;01: Server does not respond");
   step();
   snapshot("connection_error");
+}
+
+// A game starts with the auto-fire option as the options page left it, not as the settings file read at
+// start-up held it.
+TEST_F(MenuWalk, NewGameFiresAtTheAutofireTheOptionsPageShows) {
+  ASSERT_TRUE(Shell::startup());
+  GAMESTATE = -1;
+  step();
+  const struct {
+    const char* shown;
+    float factor;
+  } cases[] = {{"FAST", 0.3f}, {"SLOW", 1.5f}};
+  for (const auto& c : cases) {
+    click("Options");
+    click("AUTOFIRE");
+    ASSERT_EQ(button("AUTOFIRE")->content, c.shown);
+    click("Back");
+    click("START");
+    click("TIME ATTACK");
+    click("LOCAL");
+    click("START");
+    ASSERT_EQ(GAMESTATE, 3);
+    EXPECT_EQ(SHOOT_TIMEFACTOR, c.factor) << c.shown;
+    key(KEY_ESCAPE);
+    click("Back to Main Menu");
+    step();
+  }
 }
 
 }  // namespace

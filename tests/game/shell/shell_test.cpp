@@ -3,37 +3,61 @@
 
 #include "headless.h"
 #include "campaign/levels.h"
+#include "entities/airplane.h"
+#include "entities/bomb.h"
 #include "player/player.h"
 #include "player/shop.h"
 #include "platform.h"
 #include "shell/shell.h"
 #include "shell/sound_text.h"
+#include "game/shell/program_fixture.h"
 #include "test_support.h"
 #include "ui/menu_pages.h"
 #include "world/world.h"
 
 namespace {
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ProgramTest {
  protected:
-  void SetUp() override {
-    platform_init(PlatformMode::Headless);
-    link_media();
-    ENDE = 0;
-    GAME_RUNNING = 0;
-    MUSIC_ON = 1;
-    SOUND_ON = 1;
-  }
-  void settings(const std::string& text) { write_file("data/settings.txt", text); }
-  void profile(const std::string& text) { write_file("data/profile.txt", text); }
   int plays_of(const std::string& sound) const {
     int n = 0;
     for (const auto& r : headless_sound_log())
       if (r.op == SoundRecord::Play && r.sound == sound) ++n;
     return n;
   }
-  TempDir dir;
 };
+
+// Every lifetime's reset reaches each field: a fresh program knows no campaign, nick, prices, presets, boss
+// or stored rank, and a new game has stored no rank yet.
+TEST(Lifetimes, ResetsGiveEveryFieldItsFirstValue) {
+  GROUND_Y = 5;
+  World::highscore_rank = 4;
+  World::campaign_folder = "x";
+  World::level_file = "x/levels.txt";
+  World::nickname = "Ace";
+  SHOOT_TIMEFACTOR = 0.3f;
+  sprice_human = 9;
+  BuyScript::autobuy_used = 1;
+  Airplane::presets.push_back(std::make_shared<Airplane>());
+  Bomb::presets.push_back(std::make_shared<Bomb>());
+  reset_all_lifetimes();
+  EXPECT_EQ(GROUND_Y, 718);
+  EXPECT_EQ(World::highscore_rank, -1);
+  EXPECT_EQ(World::campaign_folder, "");
+  EXPECT_EQ(World::level_file, "");
+  EXPECT_EQ(World::nickname, "");
+  EXPECT_EQ(SHOOT_TIMEFACTOR, 1.0f);
+  EXPECT_EQ(sprice_human, 0);
+  EXPECT_EQ(BuyScript::autobuy_used, 0);
+  EXPECT_TRUE(Airplane::presets.empty());
+  EXPECT_TRUE(Bomb::presets.empty());
+
+  World::highscore_rank = 2;
+  World::kill_chain = 3;
+  World::reset_game();
+  EXPECT_EQ(World::highscore_rank, -1);
+  EXPECT_EQ(World::kill_chain, 0);
+}
 
 TEST_F(ShellTest, MissingSettingsAndProfileAreCreated) {
   ASSERT_TRUE(Shell::startup());
@@ -53,7 +77,7 @@ TEST_F(ShellTest, MissingSettingsAndProfileAreCreated) {
 
 TEST_F(ShellTest, SettingsDecideMusicWelcomeAndFirstState) {
   settings("FULLSCREEN: OFF\nMusic: ON\nSound: ON\n");
-  profile("first_start:0\r\nact_level:0\r\nact_level_hc:0\r\nhc_enabled:0\r\n");
+  profile();
   ASSERT_TRUE(Shell::startup());
   EXPECT_EQ(GAMESTATE, 5);
   EXPECT_EQ(MUSIC_ON, 1);

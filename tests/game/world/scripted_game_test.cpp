@@ -16,6 +16,7 @@
 #include "player/player.h"
 #include "player/shop.h"
 #include "shell/shell.h"
+#include "game/shell/program_fixture.h"
 #include "test_support.h"
 #include "world/world.h"
 #include "world/world_lists.h"
@@ -29,23 +30,13 @@ constexpr int TRAINING_START_HUMANS = 4;
 constexpr int TRAINING_START_MONEY = 300;
 constexpr int TRAINING_HUMAN_MONEY = 50;
 
-class ScriptedGame : public ::testing::Test {
+class ScriptedGame : public ProgramTest {
  protected:
   void SetUp() override {
-    platform_init(PlatformMode::Headless);
-    link_media();
-    ENDE = 0;
-    GAME_RUNNING = 0;
-    write_file("data/settings.txt", "FULLSCREEN: OFF\nMusic: ON\nSound: ON\n");
-    write_file("data/profile.txt", "first_start:0\r\nact_level:0\r\nact_level_hc:0\r\nhc_enabled:0\r\n");
-    fs::create_directories("data/training");
-    for (const char* f : {"config.txt", "airplanes.txt", "bombs.txt", "levels.txt"})
-      fs::copy_file(fs::path(PELLARON_SOURCE_DIR) / "data/training" / f, fs::path("data/training") / f);
-  }
-  void TearDown() override {
-    World::resetLists();
-    p.reset();
-    b.reset();
+    ProgramTest::SetUp();
+    settings("FULLSCREEN: OFF\nMusic: ON\nSound: ON\n");
+    profile();
+    training_level();
   }
 
   // Starts the program and a game of data/<folder>, as `pellaron --level <folder>` does.
@@ -157,7 +148,6 @@ class ScriptedGame : public ::testing::Test {
     return -1;
   }
 
-  TempDir dir;
   std::vector<int> states;
   int frames = 0;
   int start_ms = 0, end_ms = 0;

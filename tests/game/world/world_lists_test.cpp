@@ -132,6 +132,8 @@ TEST_F(WorldListsTest, KillChainTextsMoneyAndReplacement) {
 
 TEST_F(WorldListsTest, UnstoppableNeedsMoreThanThreeAirplanesInOneChain) {
   for (int wave : {3, 4}) {
+    // Each wave count as a test of its own: the reset between tests, then the fixture.
+    reset_all_lifetimes();
     SetUp();
     SND_SHOT_QUADRO = load_sound("sfx/multikill.ogg", 0);
     SND_SHOT_UNSTOPPABLE = load_sound("sfx/unstoppable.ogg", 0);
