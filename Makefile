@@ -2,7 +2,7 @@
 # `make server` builds and starts the highscore service on 127.0.0.1:8080 for the maps of build/game.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play check build configure bench deps clean server fuzz
+.PHONY: play check build configure bench deps clean server fuzz install package
 
 deps:
 	@bash tools/install-deps.sh
@@ -32,7 +32,7 @@ bench: build
 	./build/pellaron_bench
 
 clean:
-	rm -rf build build-check
+	rm -rf build build-check build-install build-package
 
 # The libFuzzer targets in a clang build of their own, each run for FUZZ_SECONDS on a corpus grown from
 # the shipped data and media; crashing inputs land in build-fuzz/fuzz/findings/.
@@ -50,3 +50,17 @@ fuzz: deps
 	  TMPDIR=$(FUZZ_TMPDIR) $$f/fuzz_$$t $$f/corpus/$$t $$f/seeds/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	    -print_final_stats=1 -artifact_prefix=$$f/findings/$$t- ; \
 	done
+
+# Installs the game, pellaron-scores and their files under PREFIX (default /usr/local), below DESTDIR when
+# given (make install PREFIX=/usr DESTDIR=/tmp/stage), from a release build of its own.
+PREFIX ?= /usr/local
+install: deps
+	cmake -S . -B build-install -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARON_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build build-install -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install build-install
+
+# The Debian package pellaron_VERSION_ARCH.deb in build-package/ (installs under /usr; apt install ./FILE).
+package: deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DPELLARON_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB

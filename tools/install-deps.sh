@@ -11,6 +11,7 @@ PACKAGES=(
   libcli11-dev
   libgtest-dev libbenchmark-dev
   libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev postgresql
+  desktop-file-utils appstream mandoc man-db file systemd dpkg-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
