@@ -54,13 +54,21 @@ fuzz: deps
 # Installs the game, pellaron-scores and their files under PREFIX (default /usr/local), below DESTDIR when
 # given (make install PREFIX=/usr DESTDIR=/tmp/stage), from a release build of its own.
 PREFIX ?= /usr/local
+# What the installation holds; the tools and tests are not built for it.
+INSTALLED_TARGETS = pellaron pellaron-scores media manpages
 install: deps
-	cmake -S . -B build-install -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARON_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build build-install -j $(JOBS)
+	cmake -S . -B build-install -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARON_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build build-install -j $(JOBS) --target $(INSTALLED_TARGETS)
 	DESTDIR=$(DESTDIR) cmake --install build-install
 
-# The Debian package pellaron_VERSION_ARCH.deb in build-package/ (installs under /usr; apt install ./FILE).
+# The Debian package pellaron_VERSION_ARCH.deb in build-package/ (installs under /usr; apt install ./FILE),
+# built with Debian's hardening flags, as a Debian package is.
 package: deps
-	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DPELLARON_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
-	cmake --build build-package -j $(JOBS)
+	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DPELLARON_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build build-package -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cd build-package && cpack -G DEB

@@ -2,6 +2,7 @@
 #include <cairo-svg.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "images_art.h"
@@ -29,22 +30,24 @@ void draw_icon(cairo_t* cr) {
   poly(cr, {70, 96, 160, 8, 206, 8});
   set(cr, pal::white, 0.16);
   cairo_fill(cr);
-  // Hills, far then near.
-  cairo_move_to(cr, 0, 200);
-  cairo_curve_to(cr, 60, 170, 110, 190, 150, 186);
-  cairo_curve_to(cr, 200, 182, 230, 170, 256, 176);
-  cairo_line_to(cr, 256, 256);
-  cairo_line_to(cr, 0, 256);
-  cairo_close_path(cr);
-  set(cr, hex(0x2e2140));
-  cairo_fill(cr);
-  cairo_move_to(cr, 0, 222);
-  cairo_curve_to(cr, 80, 206, 170, 232, 256, 214);
-  cairo_line_to(cr, 256, 256);
-  cairo_line_to(cr, 0, 256);
-  cairo_close_path(cr);
-  set(cr, hex(0x191427));
-  cairo_fill(cr);
+  // Hills, far then near: each a ridge closed along the tile's bottom.
+  const auto hill = [cr](const std::function<void()>& ridge, Rgb colour) {
+    ridge();
+    cairo_line_to(cr, 256, 256);
+    cairo_line_to(cr, 0, 256);
+    cairo_close_path(cr);
+    set(cr, colour);
+    cairo_fill(cr);
+  };
+  hill([cr] {
+    cairo_move_to(cr, 0, 200);
+    cairo_curve_to(cr, 60, 170, 110, 190, 150, 186);
+    cairo_curve_to(cr, 200, 182, 230, 170, 256, 176);
+  }, hex(0x2e2140));
+  hill([cr] {
+    cairo_move_to(cr, 0, 222);
+    cairo_curve_to(cr, 80, 206, 170, 232, 256, 214);
+  }, hex(0x191427));
   // The tower: tapered concrete body, turret platform, mast with its red light.
   cairo_move_to(cr, 70, 112);
   cairo_line_to(cr, 70, 88);
