@@ -188,7 +188,7 @@ TEST(FileLayout, EnteringAnInstalledLayoutMakesThePlayersFolderAndReadsThroughTo
   set_shipped_dir("");
 
   // A player's folder that cannot be made is told, not skipped.
-  write_file("blocker", "a file where a folder should be");
+  write_file(dir.path() + "/blocker", "a file where a folder should be");
   l.user_dir = dir.path() + "/blocker/pellaron";
   EXPECT_FALSE(enter_file_layout(l, "data", error));
   EXPECT_NE(error.find("blocker/pellaron"), std::string::npos) << error;
