@@ -63,12 +63,12 @@ install: deps
 	DESTDIR=$(DESTDIR) cmake --install build-install
 
 # The Debian package pellaron_VERSION_ARCH.deb in build-package/ (installs under /usr; apt install ./FILE),
-# built with Debian's hardening flags, as a Debian package is.
+# built with Debian's hardening flags at -O2, as a Debian package is (its binaries are stripped).
 package: deps
 	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DPELLARON_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARON_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 	cmake --build build-package -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cd build-package && cpack -G DEB
