@@ -2,7 +2,7 @@
 # `make server` builds and starts the highscore service on 127.0.0.1:8080 for the maps of build/game.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play check build configure bench deps clean server fuzz
+.PHONY: play check build configure bench deps clean server fuzz install package
 
 deps:
 	@bash tools/install-deps.sh
@@ -36,7 +36,7 @@ bench: build
 	./build/pellaron_bench
 
 clean:
-	rm -rf build build-check build-release
+	rm -rf build build-check build-release build-install build-package
 
 # The libFuzzer targets in a clang build of their own, each run for FUZZ_SECONDS on a corpus grown from
 # the shipped data and media; crashing inputs land in build-fuzz/fuzz/findings/.
@@ -54,3 +54,25 @@ fuzz: deps
 	  TMPDIR=$(FUZZ_TMPDIR) $$f/fuzz_$$t $$f/corpus/$$t $$f/seeds/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	    -print_final_stats=1 -artifact_prefix=$$f/findings/$$t- ; \
 	done
+
+# Installs the game, pellaron-scores and their files under PREFIX (default /usr/local), below DESTDIR when
+# given (make install PREFIX=/usr DESTDIR=/tmp/stage), from a release build of its own.
+PREFIX ?= /usr/local
+# What the installation holds; the tools and tests are not built for it.
+INSTALLED_TARGETS = pellaron pellaron-scores media manpages
+install: deps
+	cmake -S . -B build-install -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARON_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build build-install -j $(JOBS) --target $(INSTALLED_TARGETS)
+	DESTDIR=$(DESTDIR) cmake --install build-install
+
+# The Debian package pellaron_VERSION_ARCH.deb in build-package/ (installs under /usr; apt install ./FILE),
+# built with Debian's hardening flags at -O2, as a Debian package is (its binaries are stripped).
+package: deps
+	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARON_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build build-package -j $(JOBS) --target $(INSTALLED_TARGETS)
+	cd build-package && cpack -G DEB

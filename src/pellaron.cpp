@@ -26,6 +26,43 @@ std::string absolute_path(const std::string& path) {
   return out;
 }
 
+// Where the shipped files may lie from the executable's folder once installed: the folder the build installs
+// them to first, then the usual places of a game's data.
+const std::vector<std::string> SHARE_DIRS = {
+#ifdef PELLARON_SHARE_FROM_BIN
+    PELLARON_SHARE_FROM_BIN,
+#endif
+    "../share/games/pellaron", "../share/pellaron"};
+
+FileLayout file_layout() { return find_file_layout("pellaron", "data", SHARE_DIRS); }
+
+void print_paths(const FileLayout& l) {
+  std::cout << "mode: " << (l.installed ? "installed" : "portable") << "\n"
+            << "program: " << l.program_dir << "\n"
+            << "shipped: " << l.shipped_dir << "\n"
+            << "player: " << l.user_dir << "\n";
+}
+
+// Replaces entering the program's folder: an installed game reads its shipped files from the share folder
+// and keeps the player's own under the XDG data folder, made on the first start from the shipped defaults.
+bool enter_files() {
+  const FileLayout l = file_layout();
+  std::string error;
+  if (!enter_file_layout(l, "data", error)) {
+    std::cerr << "pellaron: " << error << "\n";
+    return false;
+  }
+  if (l.installed) {
+    if (!copy_missing_from_shipped(PLAYER_FILES))
+      std::cerr << "pellaron: warning: the shipped settings or profile could not be copied to " << l.user_dir << "\n";
+    std::cerr << "pellaron: installed: shipped files from " << l.shipped_dir << ", the player's files in " << l.user_dir
+              << "\n";
+  } else {
+    std::cerr << "pellaron: portable: every file in " << l.program_dir << "\n";
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +92,8 @@ int main(int argc, char** argv) {
   app.add_flag("--software", software,
                "Draw with the software rasteriser even where an accelerated renderer exists "
                "(the same as PELLARON_RENDERER=software)");
+  bool paths = false;
+  app.add_flag("--paths", paths, "Print the folders the game reads and writes (portable or installed) and exit");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -62,12 +101,16 @@ int main(int argc, char** argv) {
     std::cerr << "pellaron: " << e.what() << " (see --help)\n";
     return 2;
   }
+  if (paths) {
+    print_paths(file_layout());
+    return 0;
+  }
   if (software) set_renderer_preference(Renderer::Software);
 
   if (app.count("--check-level") > 0) {
-    // Paths as the game sees them: relative to the run tree beside the program.
+    // Paths as the game sees them: relative to the player's folder, then the shipped one.
     platform_init(PlatformMode::Headless);
-    enter_program_dir();
+    if (!enter_files()) return 1;
     const std::vector<std::string> problems = check_level(checked);
     for (const auto& p : problems) std::cout << p << "\n";
     std::cout << checked << ": " << (problems.empty()             ? std::string("OK")
@@ -80,7 +123,7 @@ int main(int argc, char** argv) {
     // The file is named from where the player stands; the game then runs beside itself.
     const std::string file = absolute_path(replay_path);
     platform_init(headless ? PlatformMode::Headless : PlatformMode::Real);
-    enter_program_dir();
+    if (!enter_files()) return 1;
     const auto start = std::chrono::steady_clock::now();
     const ReplayResult r = replay_session(file, ReplayOptions{fast, nullptr});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -96,7 +139,7 @@ int main(int argc, char** argv) {
 
   const std::string record_file = record_path.empty() ? "" : absolute_path(record_path);
   platform_init(PlatformMode::Real);
-  enter_program_dir();
+  if (!enter_files()) return 1;
   if (!level.empty() && file_type("data/" + level) != 2) {
     std::cerr << "pellaron: no level folder data/" << level << "\n";
     return 2;

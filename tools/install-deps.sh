@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev
   postgresql                                                # the service's tests on a throw-away cluster
+  desktop-file-utils appstream mandoc man-db file systemd dpkg-dev   # the install test's validators, make package
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -150,7 +150,7 @@ constexpr size_t MAX_SOUND_FILE = size_t{256} << 20;
 
 bool read_file(const std::string& path, std::string& out) {
   if (file_type(path) != 1) return false;
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = std::fopen(found_path(path).c_str(), "rb");
   if (!f) return false;
   char buf[65536];
   size_t n;
@@ -274,7 +274,7 @@ bool big_endian() { return SDL_BYTEORDER == SDL_BIG_ENDIAN; }
 std::unique_ptr<MusicStream> open_stream(const SoundData& s) {
   auto st = std::make_unique<MusicStream>();
   st->loop = s.loop;
-  st->file = std::fopen(s.path.c_str(), "rb");
+  st->file = std::fopen(found_path(s.path).c_str(), "rb");
   if (st->file && ov_open_callbacks(st->file, &st->vf, nullptr, 0, OV_CALLBACKS_NOCLOSE) == 0) {
     st->open = true;
     const vorbis_info* vi = ov_info(&st->vf, -1);

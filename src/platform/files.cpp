@@ -1,6 +1,8 @@
 // Files: byte streams over files with line reading, atomic saves, directories and whole-file banks.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +11,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <vector>
 
 #include "internal.h"
 
@@ -70,7 +75,57 @@ void remove_stale_temps(const std::string& path) {
   ::closedir(d);
 }
 
+std::string g_shipped;  // the shipped folder reads fall back to; "" for none
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool falls_back(const std::string& path) { return !g_shipped.empty() && !path.empty() && path[0] != '/'; }
+
+std::string parent_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+// Makes in the working directory the folders leading to `path` that only the shipped folder has.
+void make_own_parents(const std::string& path) {
+  if (!falls_back(path)) return;
+  const std::string parent = parent_of(path);
+  if (parent.empty() || exists(parent) || !exists(g_shipped + "/" + parent)) return;
+  make_own_parents(parent);
+  ::mkdir(parent.c_str(), 0755);
+}
+
+// Makes `dir` and every missing folder above it, with the given mode for the ones it makes.
+bool make_dirs(const std::string& dir, mode_t mode) {
+  if (dir.empty() || exists(dir)) return file_type(dir) == 2;
+  const std::string parent = parent_of(dir);
+  if (!parent.empty() && !make_dirs(parent, mode)) return false;
+  return ::mkdir(dir.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+std::string home_dir() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "";
+}
+
 }  // namespace
+
+void set_shipped_dir(const std::string& dir) {
+  g_shipped = dir;
+  while (g_shipped.size() > 1 && g_shipped.back() == '/') g_shipped.pop_back();
+}
+
+std::string shipped_dir() { return g_shipped; }
+
+std::string found_path(const std::string& path) {
+  if (!falls_back(path) || exists(path)) return path;
+  const std::string shipped = g_shipped + "/" + path;
+  return exists(shipped) ? shipped : path;
+}
 
 class Stream {
  public:
@@ -165,7 +220,7 @@ class Stream {
 };
 
 StreamPtr open_read(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(found_path(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -177,6 +232,7 @@ StreamPtr open_read(const std::string& path) {
 
 StreamPtr open_write(const std::string& path) {
   if (path.empty() || file_type(path) == 2) return nullptr;
+  make_own_parents(path);
   remove_stale_temps(path);
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string temp = path + TEMP_MARK + std::string(TEMP_RANDOM, 'X');
@@ -222,54 +278,134 @@ int read_byte(const StreamPtr& s) { return s ? s->get() : -1; }
 
 bool close_stream(const StreamPtr& s) { return s && s->close(); }
 
-int file_type(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return 0;
-  return S_ISDIR(st.st_mode) ? 2 : 1;
-}
-
-bool make_dir(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0755) == 0; }
-
-bool delete_file(const std::string& path) {
-  return file_type(path) == 1 && ::unlink(path.c_str()) == 0;
-}
-
-struct DirData {
-  DIR* dir = nullptr;
-  ~DirData() {
-    if (dir) ::closedir(dir);
-  }
-};
-
-Dir read_dir(const std::string& path) {
-  DIR* d = ::opendir(path.c_str());
-  if (!d) return nullptr;
-  auto out = std::make_shared<DirData>();
-  out->dir = d;
-  return out;
-}
-
-std::string next_file(const Dir& d) {
-  if (!d || !d->dir) return "";
-  errno = 0;
-  const dirent* e = ::readdir(d->dir);
-  return e ? std::string(e->d_name) : std::string();
-}
-
-void close_dir(const Dir& d) {
-  if (d && d->dir) {
-    ::closedir(d->dir);
-    d->dir = nullptr;
-  }
-}
-
 struct BankData {
   std::string bytes;
 };
 
+int file_type(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(found_path(path).c_str(), &st) != 0) return 0;
+  return S_ISDIR(st.st_mode) ? 2 : 1;
+}
+
+bool make_dir(const std::string& path) {
+  if (path.empty() || (falls_back(path) && exists(g_shipped + "/" + path))) return false;
+  make_own_parents(path);
+  return ::mkdir(path.c_str(), 0755) == 0;
+}
+
+// Only the working directory's own files: a shipped file is never deleted.
+bool delete_file(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0;
+}
+
+// The names are read when the folder is opened: the working directory's, then the shipped folder's it lacks.
+struct DirData {
+  std::vector<std::string> names;
+  std::size_t next = 0;
+};
+
+namespace {
+
+bool list_names(const std::string& path, std::vector<std::string>& names, std::set<std::string>& seen) {
+  DIR* d = ::opendir(path.c_str());
+  if (!d) return false;
+  while (const dirent* e = ::readdir(d))
+    if (seen.insert(e->d_name).second) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return true;
+}
+
+}  // namespace
+
+Dir read_dir(const std::string& path) {
+  auto out = std::make_shared<DirData>();
+  std::set<std::string> seen;
+  bool any = list_names(path, out->names, seen);
+  if (falls_back(path)) any = list_names(g_shipped + "/" + path, out->names, seen) || any;
+  if (!any) return nullptr;
+  return out;
+}
+
+std::string next_file(const Dir& d) {
+  if (!d || d->next >= d->names.size()) return "";
+  return d->names[d->next++];
+}
+
+void close_dir(const Dir& d) {
+  if (d) {
+    d->names.clear();
+    d->next = 0;
+  }
+}
+
+bool copy_missing_from_shipped(const std::vector<std::string>& paths) {
+  bool ok = true;
+  for (const auto& path : paths) {
+    if (!falls_back(path) || exists(path)) continue;
+    const std::string shipped = g_shipped + "/" + path;
+    struct stat st {};
+    if (::stat(shipped.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const Bank bytes = load_bank(shipped);
+    const StreamPtr out = bytes ? open_write(path) : nullptr;
+    ok = out && write_bytes(out, bytes->bytes) && close_stream(out) && ok;
+  }
+  return ok;
+}
+
+FileLayout find_file_layout(const std::string& name, const std::string& marker,
+                            const std::vector<std::string>& share_dirs) {
+  FileLayout l;
+  const std::string exe = own_executable_path();
+  const auto slash = exe.find_last_of('/');
+  if (slash != std::string::npos) l.program_dir = slash == 0 ? "/" : exe.substr(0, slash);
+  l.shipped_dir = l.user_dir = l.program_dir;
+  if (l.program_dir.empty() || exists(l.program_dir + "/" + marker)) return l;
+  for (const auto& share : share_dirs) {
+    const std::string dir = share.empty() || share[0] == '/' ? share : l.program_dir + "/" + share;
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (!real) continue;
+    const std::string shipped = real;
+    std::free(real);
+    if (file_type(shipped + "/" + marker) != 2) continue;
+    l.installed = true;
+    l.shipped_dir = shipped;
+    // Only an absolute XDG_DATA_HOME counts: a relative one is to be ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::string base = xdg && xdg[0] == '/' ? std::string(xdg) : home_dir() + "/.local/share";
+    l.user_dir = base + "/" + name;
+    return l;
+  }
+  return l;
+}
+
+bool enter_file_layout(const FileLayout& layout, const std::string& marker, std::string& error) {
+  if (!layout.installed) {
+    set_shipped_dir("");
+    if (!layout.program_dir.empty() && ::chdir(layout.program_dir.c_str()) != 0) {
+      error = "cannot enter " + layout.program_dir + ": " + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  // The base folders private to the user as the XDG rules ask; the game's own folder as any other.
+  const std::string base = parent_of(layout.user_dir);
+  if (!make_dirs(base, 0700) || !make_dirs(layout.user_dir, 0755) || !make_dirs(layout.user_dir + "/" + marker, 0755)) {
+    error = "cannot make " + layout.user_dir + "/" + marker + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::chdir(layout.user_dir.c_str()) != 0) {
+    error = "cannot enter " + layout.user_dir + ": " + std::strerror(errno);
+    return false;
+  }
+  set_shipped_dir(layout.shipped_dir);
+  return true;
+}
+
 Bank load_bank(const std::string& path) {
   if (file_type(path) != 1) return nullptr;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(found_path(path), std::ios::binary);
   if (!in) return nullptr;
   auto b = std::make_shared<BankData>();
   b->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

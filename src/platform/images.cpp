@@ -102,7 +102,7 @@ SurfacePtr decode_file(const std::string& path) {
   if (file_type(path) != 1) return {};  // a folder named like a picture is no picture
   SurfacePtr loaded;
   {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(found_path(path), std::ios::binary);
     if (!in) return {};
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() > INT_MAX || !looks_complete(bytes)) return {};

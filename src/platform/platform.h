@@ -300,6 +300,38 @@ float rand_float(float x);           // rand_float(0, x)
 class Stream;  // a file
 using StreamPtr = std::shared_ptr<Stream>;
 
+// Two trees of files. Relative paths name files of the working directory, which is writable; when a
+// shipped folder is set (an installed program), a file or folder the working directory lacks is read from
+// the shipped folder instead, file by file, so a file of the working directory hides the shipped one of the
+// same path and a folder lists the entries of both. Writing, making folders and deleting act on the working
+// directory only; a write makes there the folders its path needs that only the shipped folder has.
+// Absolute paths are used as they are. Without a shipped folder (the default) there is only one tree.
+void set_shipped_dir(const std::string& dir);  // "" for none
+std::string shipped_dir();
+// The file a read of `path` opens: `path` itself, or its copy in the shipped folder.
+std::string found_path(const std::string& path);
+// Copies each of `paths` that is a file of the shipped folder into the working directory where it has
+// none (a player's files made from their shipped defaults). False when one could not be copied.
+bool copy_missing_from_shipped(const std::vector<std::string>& paths);
+
+// Where a program's files are, chosen from where its executable lies:
+//   portable  - everything in the executable's folder, which is writable (a build tree, an unpacked folder);
+//   installed - the executable lies in a folder with no `marker` beside it (e.g. /usr/games), and one of
+//               `share_dirs` (relative to the executable's folder, e.g. "../share/games/NAME") holds `marker`:
+//               that folder is shipped and read-only; the user's own files go to $XDG_DATA_HOME/NAME
+//               (~/.local/share/NAME when XDG_DATA_HOME is unset, empty or relative).
+struct FileLayout {
+  bool installed = false;
+  std::string program_dir;  // the executable's folder ("" when unknown)
+  std::string shipped_dir;  // the shipped files: the share folder, or program_dir when portable
+  std::string user_dir;     // the user's own files: under the XDG data folder, or program_dir when portable
+};
+FileLayout find_file_layout(const std::string& name, const std::string& marker,
+                            const std::vector<std::string>& share_dirs);
+// Makes user_dir (and its `marker` folder when installed) and the working directory, and sets the shipped
+// folder when installed. False with `error` set when the user's folder cannot be made or entered.
+bool enter_file_layout(const FileLayout& layout, const std::string& marker, std::string& error);
+
 StreamPtr open_read(const std::string& path);
 // Writing goes to a temporary file beside `path` that replaces it only when the stream is closed,
 // so a crash or a full disk mid-save never leaves a truncated file behind.

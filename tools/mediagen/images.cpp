@@ -11,6 +11,7 @@ void generate_images(Output& out) {
   img::write_map(out);
   img::write_aircraft(out);
   img::write_tutorial(out);
+  img::write_icons(out);
 }
 
 }  // namespace mediagen

@@ -26,6 +26,9 @@ Canvas make_menu_shade();
 Canvas make_menu_back();
 Canvas make_locked();
 void write_shell(Output& out);
+// The desktop icon: a size x size picture, and every PNG size with the SVG under icons/hicolor/.
+Canvas make_icon(int size);
+void write_icons(Output& out);
 void write_tutorial(Output& out);
 
 // Player, HUD and shop.
