@@ -185,7 +185,7 @@ TEST(ServiceOperations, MetricsCountRequestsByRoutePatternInsertsAndStoreErrors)
 
 namespace {
 
-// The pellaron-scores program on a free loopback port, its log in `log`.
+// The pellaron-scores program on a free loopback port, its log in `log` (standard error when empty).
 class Program {
  public:
   explicit Program(const std::string& log) {
@@ -195,8 +195,8 @@ class Program {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<std::string> args{PELLARON_SCORES_BIN, "--port", "0", "--db", "sqlite:scores.db", "--game", "game",
-                                  "--log", log};
+    std::vector<std::string> args{PELLARON_SCORES_BIN, "--port", "0", "--db", "sqlite:scores.db", "--game", "game"};
+    if (!log.empty()) args.insert(args.end(), {"--log", log});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -271,5 +271,18 @@ TEST(ServiceOperations, ProgramReopensItsLogOnSighupAndExitsCleanlyOnSigterm) {
 
   // A keep-alive connection left open does not hold the stop.
   p.signal(SIGTERM);
+  EXPECT_EQ(p.wait_exit(std::chrono::seconds(10)), 0);
+}
+
+TEST(ServiceOperations, SighupWithoutALogFileLeavesTheProgramServing) {
+  TempDir dir;
+  Program p("");
+  ASSERT_GT(p.port(), 0);
+  p.signal(SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto res = httplib::Client("127.0.0.1", p.port()).Get("/healthz");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  p.signal(SIGINT);
   EXPECT_EQ(p.wait_exit(std::chrono::seconds(10)), 0);
 }
