@@ -1,10 +1,34 @@
 // pellaron-scores: the highscore service the game's "Internet" connection talks to.
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <future>
 #include <iostream>
 
 #include "scores/service.h"
+
+namespace {
+
+// Points standard error, where the log goes, at the end of `file`; the old descriptor is swapped in one
+// step, so a line being written meanwhile goes whole to one file or the other.
+bool open_log(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+  if (fd < 0) {
+    std::cerr << "cannot open the log " << file << ": " << std::strerror(errno) << std::endl;
+    return false;
+  }
+  const bool ok = ::dup2(fd, STDERR_FILENO) >= 0;
+  if (!ok) std::cerr << "cannot write the log to " << file << ": " << std::strerror(errno) << std::endl;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Pellaron highscore service: takes the game's Time Attack records and shows the leaderboards."};
@@ -20,7 +44,10 @@ int main(int argc, char** argv) {
   app.add_option("--insert-limit", options.insert_limit, "inserts per address and minute (0: no limit)")
       ->capture_default_str();
   app.add_option("--threads", options.threads, "requests served at once")->check(CLI::Range(1, 256))->capture_default_str();
+  std::string log_file;
+  app.add_option("--log", log_file, "append the log to FILE instead of standard error; SIGHUP opens it again");
   CLI11_PARSE(app, argc, argv);
+  if (!log_file.empty() && !open_log(log_file)) return 2;
 
   const auto maps = scan_game_maps(game, std::cerr);
   if (maps.empty()) std::cerr << "warning: no level folders with their four data files under " << game << "/data\n";
@@ -45,6 +72,7 @@ int main(int argc, char** argv) {
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   ScoreService service(
@@ -61,9 +89,18 @@ int main(int argc, char** argv) {
   }
   std::cout << "pellaron-scores: serving " << maps.size() << " maps on http://" << options.bind << ":" << port
             << "/ with " << db << std::endl;
+  // SIGHUP is what logrotate sends after moving the log away.
   int sig = 0;
-  sigwait(&signals, &sig);
+  while (sigwait(&signals, &sig) == 0 && sig == SIGHUP) {
+    if (!log_file.empty()) open_log(log_file);
+  }
+  // No new connections from here; the requests in flight get a bounded time to finish, as systemd waits
+  // for the stop no longer than its own timeout anyway.
   std::cout << "pellaron-scores: stopping" << std::endl;
-  service.stop();
+  auto stopped = std::async(std::launch::async, [&service] { service.stop(); });
+  if (stopped.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+    std::cerr << "pellaron-scores: requests still open after 2 s are cut off" << std::endl;
+    std::_Exit(0);
+  }
   return 0;
 }

@@ -115,14 +115,65 @@ void error_answer(const httplib::Request& req, httplib::Response& res, int statu
   }
 }
 
+// The route pattern a request met, for the metrics' labels: raw paths and actions come from clients
+// and would let any of them add labels without end.
+std::string route_pattern(const httplib::Request& req) {
+  if (game_route(req)) {
+    const std::string action = req.has_param("action") ? req.get_param_value("action") : "";
+    if (action == "insert_highscore" || action == "get_highscores") return "POST " + action;
+    return "POST other";
+  }
+  if (req.method != "GET" && req.method != "HEAD") return "other";
+  if (req.path == "/" || req.path == "/api/maps" || req.path == "/api/scores" || req.path == "/healthz" ||
+      req.path == "/metrics")
+    return "GET " + req.path;
+  if (req.path.rfind("/map/", 0) == 0 && req.path.size() > 5) return "GET /map/{name}";
+  return "other";
+}
+
+// "01:CHECKSUM WRONG" as a label value: "CHECKSUM_WRONG".
+std::string code_name(int code) {
+  std::string name = protocol::error_message(code);
+  if (const auto colon = name.find(':'); colon != std::string::npos) name.erase(0, colon + 1);
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name.empty() ? "code_" + std::to_string(code) : name;
+}
+
+// When the calling thread's request reached its first handler, for the duration histogram.
+struct RequestClock {
+  const void* id = nullptr;
+  std::chrono::steady_clock::time_point start;
+};
+thread_local RequestClock request_clock;
+
+// Counts the connections the server hands to its threads, from acceptance to close, as the library
+// itself does not tell them.
+class CountingPool : public httplib::TaskQueue {
+ public:
+  CountingPool(std::size_t threads, ServiceMetrics& metrics) : pool_(threads), metrics_(metrics) {}
+  void enqueue(std::function<void()> fn) override {
+    metrics_.connection_opened();
+    pool_.enqueue([this, fn = std::move(fn)] {
+      fn();
+      metrics_.connection_closed();
+    });
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  httplib::ThreadPool pool_;
+  ServiceMetrics& metrics_;
+};
+
+}  // namespace
+
 // The game's answer to a database failure; the failure itself goes to the log.
-std::string store_failed(const StoreError& e) {
+std::string ScoreService::store_failed(const StoreError& e) {
   const int code = e.connect() ? protocol::DATABASE_CONNECT_ERROR : protocol::DATABASE_GET_ERROR;
+  metrics_.store_error(e.connect() ? "connect" : "statement");
   scores_log::error(protocol::error_message(code) + ": " + e.what());
   return protocol::position_answer(code);
 }
-
-}  // namespace
 
 std::vector<GameMap> scan_game_maps(const std::string& game_root, std::ostream& log) {
   namespace fs = std::filesystem;
@@ -153,7 +204,7 @@ ScoreService::~ScoreService() { stop(); }
 
 int ScoreService::start() {
   const int threads = std::max(1, options_.threads);
-  server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  server_->new_task_queue = [this, threads] { return new CountingPool(static_cast<std::size_t>(threads), metrics_); };
   server_->set_read_timeout(5, 0);
   server_->set_write_timeout(5, 0);
   server_->set_idle_interval(0, 100000);
@@ -237,26 +288,37 @@ std::string ScoreService::answer(std::string_view query, const std::string& addr
 }
 
 std::string ScoreService::insert(std::string_view query, const std::string& address) {
-  using namespace protocol;
-  // A flood from one address is refused like a busy database, without reading the request further.
-  if (over_insert_limit(address)) return position_answer(DATABASE_GET_ERROR);
-  InsertRequest in = parse_insert_query(query);
-  if (in.error) return position_answer(in.error);
-  Record& r = in.record;
-  const auto nick = nick_to_utf8(r.nick);
-  if (!nick || r.nick.size() > 20) return position_answer(INVALID_CHARS);
-  r.nick = *nick;
-  if (std::find(options_.versions.begin(), options_.versions.end(), r.version) == options_.versions.end())
-    return position_answer(INVALID_OPTIONS);
-  if (r.time <= 0 || r.score < 0) return position_answer(DATATYPE_WRONG);
-  const auto served = maps_.find(r.map);
-  if (served == maps_.end() || served->second != r.checksum) return position_answer(CHECKSUM_WRONG);
-  r.date = now_seconds();
+  std::string refusal;
   try {
-    return position_answer(store().insert(r));
+    const int code = insert_code(query, address, refusal);
+    metrics_.insert(code > 0 ? "accepted" : refusal.empty() ? code_name(code) : refusal);
+    return protocol::position_answer(code);
   } catch (const StoreError& e) {
+    metrics_.insert(code_name(e.connect() ? protocol::DATABASE_CONNECT_ERROR : protocol::DATABASE_GET_ERROR));
     return store_failed(e);
   }
+}
+
+int ScoreService::insert_code(std::string_view query, const std::string& address, std::string& refusal) {
+  using namespace protocol;
+  // A flood from one address is refused like a busy database, without reading the request further.
+  if (over_insert_limit(address)) {
+    refusal = "rate_limited";
+    return DATABASE_GET_ERROR;
+  }
+  InsertRequest in = parse_insert_query(query);
+  if (in.error) return in.error;
+  Record& r = in.record;
+  const auto nick = nick_to_utf8(r.nick);
+  if (!nick || r.nick.size() > 20) return INVALID_CHARS;
+  r.nick = *nick;
+  if (std::find(options_.versions.begin(), options_.versions.end(), r.version) == options_.versions.end())
+    return INVALID_OPTIONS;
+  if (r.time <= 0 || r.score < 0) return DATATYPE_WRONG;
+  const auto served = maps_.find(r.map);
+  if (served == maps_.end() || served->second != r.checksum) return CHECKSUM_WRONG;
+  r.date = now_seconds();
+  return store().insert(r);
 }
 
 std::string ScoreService::get(std::string_view query) {
@@ -287,10 +349,16 @@ void ScoreService::routes() {
 
   svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
     scores_log::request_started(&req, req.remote_addr, route_of(req));
+    request_clock = {&req, std::chrono::steady_clock::now()};
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+  svr.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     scores_log::request_answered(&req, req.remote_addr, route_of(req), res.status);
+    double seconds = -1;
+    if (request_clock.id == &req)
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - request_clock.start).count();
+    request_clock = {};
+    metrics_.request(route_pattern(req), res.status, seconds);
   });
   // Errors the library answers itself (no such page, a malformed or oversized request) get the route's
   // format too; an answer a route has written already stays.
@@ -302,13 +370,15 @@ void ScoreService::routes() {
       }));
   // A database failure on a page or in the JSON ends its route here; the game's actions answer theirs
   // with its codes themselves.
-  svr.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+  svr.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
     try {
       std::rethrow_exception(ep);
     } catch (const StoreError& e) {
+      metrics_.store_error(e.connect() ? "connect" : "statement");
       scores_log::error(e.what());
       error_answer(req, res, e.connect() ? 503 : 500, e.connect() ? "The database cannot be reached." : "");
     } catch (const std::exception& e) {
+      metrics_.store_error("other");
       scores_log::error(e.what());
       error_answer(req, res, 500, "");
     } catch (...) {
@@ -349,6 +419,24 @@ void ScoreService::routes() {
     const int size = std::max(1, options_.page_size);
     const auto records = s.page(map, (*page - 1) * size + 1, size);
     res.set_content(render_map_page(map, total, *page, size, records), "text/html; charset=utf-8");
+  });
+
+  // For a load balancer or systemd watchdog script: one cheap query, plain text.
+  svr.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+    try {
+      store().count("");
+      res.set_content("ok\n", "text/plain");
+    } catch (const std::exception& e) {
+      const auto* store_error = dynamic_cast<const StoreError*>(&e);
+      metrics_.store_error(!store_error ? "other" : store_error->connect() ? "connect" : "statement");
+      scores_log::error(e.what());
+      res.status = 503;
+      res.set_content("unavailable: the database does not answer\n", "text/plain");
+    }
+  });
+
+  svr.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(metrics_.exposition(), "text/plain; version=0.0.4; charset=utf-8");
   });
 
   svr.Get("/api/maps", [this](const httplib::Request&, httplib::Response& res) {

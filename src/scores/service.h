@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scores/metrics.h"
 #include "scores/store.h"
 
 namespace httplib {
@@ -62,8 +63,15 @@ class ScoreService {
   // The answer line for one game query (from its "?" on), sent from `address`.
   std::string answer(std::string_view query, const std::string& address);
 
+  // What /metrics shows.
+  const ServiceMetrics& metrics() const { return metrics_; }
+
  private:
   std::string insert(std::string_view query, const std::string& address);
+  // The insert's answer code: its rank, or why it was refused in `refusal` ("rate_limited" or the code's name).
+  int insert_code(std::string_view query, const std::string& address, std::string& refusal);
+  // The answer to the game for a failed database operation, logged and counted.
+  std::string store_failed(const StoreError& e);
   std::string get(std::string_view query);
   bool over_insert_limit(const std::string& address);
   // Throws StoreError (connect) with the reason when the database cannot be opened now.
@@ -74,6 +82,7 @@ class ScoreService {
   StoreFactory open_store_;
   std::map<std::string, int32_t> maps_;
   ServiceOptions options_;
+  ServiceMetrics metrics_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
 

@@ -37,6 +37,17 @@ inline void make_game_tree(const std::string& root) {
   write_file(root + "/gfx/BOMBS/r.png", "nor this");
 }
 
+// A record of 10 s for "alpha" of the test game tree in the working folder, with that map's checksum.
+inline protocol::Record alpha_record(const std::string& nick) {
+  protocol::Record r;
+  r.map = "alpha";
+  r.nick = nick;
+  r.time = 1000;
+  r.version = "1.36";
+  r.checksum = *map_data_checksum("game", "alpha");
+  return r;
+}
+
 // One exchange exactly as the game makes it (loopback::game_exchange). Returns the whole response; a failed
 // connection ends it with a last line of its own.
 inline std::string game_exchange(int port, const std::string& query, const std::string& script = "/highscore.php") {

@@ -424,17 +424,6 @@ ScoreService::StoreFactory sqlite_in(const TempDir& dir) {
   return [db] { return open_store(db); };
 }
 
-// Needs the test game tree: the checksum is that of its map.
-Record alpha_record(const std::string& nick) {
-  Record r;
-  r.map = "alpha";
-  r.nick = nick;
-  r.time = 1000;
-  r.version = "1.36";
-  r.checksum = *map_data_checksum("game", "alpha");
-  return r;
-}
-
 }  // namespace
 
 // Each route answers a broken database in its own format: the game its code on the last line, the JSON
