@@ -53,36 +53,12 @@ void make_run_tree(const fs::path& tree) {
 class ScoresProcess {
  public:
   ScoresProcess(const std::string& db, const fs::path& game, const fs::path& log) : log_(log) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args{PELLARON_SCORES_BIN, "--port", "0", "--bind", "127.0.0.1", "--db", db,
-                                  "--game", game.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, PELLARON_SCORES_BIN, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    // Its line "serving N maps on http://127.0.0.1:PORT/ ..." tells the port it bound.
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (pid_ > 0 && port_ == 0 && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char buf[512];
-      const ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      text.append(buf, static_cast<std::size_t>(n));
-      const auto at = text.find("http://127.0.0.1:");
-      if (at != std::string::npos && text.find('/', at + 17) != std::string::npos)
-        port_ = std::atoi(text.c_str() + at + 17);
-    }
-    stdout_ = text;
-    out_ = out[0];
+    const scores_test::SpawnedScores spawned = scores_test::spawn_scores(
+        {"--port", "0", "--bind", "127.0.0.1", "--db", db, "--game", game.string()}, log.string());
+    pid_ = spawned.pid;
+    port_ = spawned.port;
+    stdout_ = spawned.stdout_text;
+    out_ = spawned.out;
   }
   ~ScoresProcess() {
     stop();

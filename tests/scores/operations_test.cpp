@@ -190,33 +190,12 @@ class Program {
  public:
   explicit Program(const std::string& log) {
     make_game_tree("game");
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<std::string> args{PELLARON_SCORES_BIN, "--port", "0", "--db", "sqlite:scores.db", "--game", "game"};
+    std::vector<std::string> args{"--port", "0", "--db", "sqlite:scores.db", "--game", "game"};
     if (!log.empty()) args.insert(args.end(), {"--log", log});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, PELLARON_SCORES_BIN, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (pid_ > 0 && port_ == 0 && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char buf[512];
-      const ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      text.append(buf, static_cast<std::size_t>(n));
-      const auto at = text.find("http://127.0.0.1:");
-      if (at != std::string::npos && text.find('/', at + 17) != std::string::npos)
-        port_ = std::atoi(text.c_str() + at + 17);
-    }
-    close(out[0]);
+    const SpawnedScores spawned = spawn_scores(args);
+    pid_ = spawned.pid;
+    port_ = spawned.port;
+    if (spawned.out >= 0) close(spawned.out);
   }
   ~Program() {
     if (pid_ > 0) {

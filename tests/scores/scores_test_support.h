@@ -3,16 +3,21 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/loopback_client.h"
 #include "protocol/protocol.h"
@@ -21,6 +26,47 @@
 #include "test_support.h"
 
 namespace scores_test {
+
+// The pellaron-scores program started with `args` (after the program's name) as a child process; its
+// standard error goes to `stderr_file` when one is named. Its line "serving N maps on
+// http://127.0.0.1:PORT/ ..." tells the port it bound (0 when it never said so within a minute).
+struct SpawnedScores {
+  pid_t pid = -1;
+  int port = 0;
+  int out = -1;        // its standard output, still open for the caller to close
+  std::string stdout_text;  // what it printed up to the port
+};
+inline SpawnedScores spawn_scores(std::vector<std::string> args, const std::string& stderr_file = "") {
+  SpawnedScores s;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return s;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (!stderr_file.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  args.insert(args.begin(), PELLARON_SCORES_BIN);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&s.pid, PELLARON_SCORES_BIN, &actions, nullptr, argv.data(), environ) != 0) s.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (s.pid > 0 && s.port == 0 && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    s.stdout_text.append(buf, static_cast<std::size_t>(n));
+    const auto at = s.stdout_text.find("http://127.0.0.1:");
+    if (at != std::string::npos && s.stdout_text.find('/', at + 17) != std::string::npos)
+      s.port = std::atoi(s.stdout_text.c_str() + at + 17);
+  }
+  s.out = out[0];
+  return s;
+}
 
 // Four data files per level; "alpha" names two pictures, one of them twice; "broken" lacks bombs.txt.
 inline void make_game_tree(const std::string& root) {
