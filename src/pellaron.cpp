@@ -123,6 +123,8 @@ int main(int argc, char** argv) {
     // The file is named from where the player stands; the game then runs beside itself.
     const std::string file = absolute_path(replay_path);
     platform_init(headless ? PlatformMode::Headless : PlatformMode::Real);
+    // A replay stopped by a signal leaves its private copy like one whose window was closed.
+    catch_stop_signals();
     if (!enter_files()) return 1;
     const auto start = std::chrono::steady_clock::now();
     const ReplayResult r = replay_session(file, ReplayOptions{fast, nullptr});
@@ -139,6 +141,8 @@ int main(int argc, char** argv) {
 
   const std::string record_file = record_path.empty() ? "" : absolute_path(record_path);
   platform_init(PlatformMode::Real);
+  // SIGTERM and SIGINT quit like the window's close button, saving what Quit saves; a recording keeps them.
+  catch_stop_signals();
   if (!enter_files()) return 1;
   if (!level.empty() && file_type("data/" + level) != 2) {
     std::cerr << "pellaron: no level folder data/" << level << "\n";

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -102,11 +103,27 @@ struct Audio {
   Uint16 format = 0;
   std::vector<Uint8> silence_bytes;
   Mix_Chunk* silence = nullptr;
+  unsigned held = 0;  // AudioHold reasons holding all output
 };
 
 Audio g_a;
 
 bool headless() { return platform_mode() == PlatformMode::Headless; }
+
+void close_device();
+
+// SDL_mixer keeps its device to itself: every open output device of the program is its, and pausing them
+// stops the mixer thread where it stands.
+void pause_devices(bool on) {
+  for (SDL_AudioDeviceID id = 1; id <= 16; ++id)
+    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) SDL_PauseAudioDevice(id, on ? 1 : 0);
+}
+
+// At exit, before any sound or channel is destroyed: the mixer thread reads chunks and streams until the
+// device is closed.
+void close_device_at_exit() {
+  if (g_a.device) close_device();
+}
 
 bool ensure_device() {
   if (headless()) return false;
@@ -125,6 +142,10 @@ bool ensure_device() {
   g_a.silence_bytes.assign(4096, 0);
   g_a.silence = Mix_QuickLoad_RAW(g_a.silence_bytes.data(), static_cast<Uint32>(g_a.silence_bytes.size()));
   g_a.device = true;
+  if (g_a.held) pause_devices(true);
+  // Registered after the static sounds and channels were made, so it runs before they are destroyed.
+  static bool exit_handler = false;
+  if (!exit_handler) exit_handler = std::atexit(close_device_at_exit) == 0;
   return true;
 }
 
@@ -352,10 +373,13 @@ Chan* find(Channel ch) {
   return it == g_a.chans.end() ? nullptr : &it->second;
 }
 
+// Time a run without a device has played since it last started or resumed; none while the output is held.
+int64_t stretch(const Chan& c) { return g_a.held ? 0 : platform_detail::now_ms() - c.run_start; }
+
 bool run_finished(const Chan& c) {
   if (c.on_mixer) return c.stream ? c.stream->finished.load() : !Mix_Playing(c.mix);
   if (!c.sound || c.sound->loop) return !c.sound;
-  return c.played_ms + (platform_detail::now_ms() - c.run_start) >= c.sound->length_ms;
+  return c.played_ms + stretch(c) >= c.sound->length_ms;
 }
 
 void halt(Chan& c);
@@ -551,7 +575,7 @@ void pause_channel(Channel ch) {
     if (c->on_mixer) {
       Mix_Pause(c->mix);
     } else {
-      c->played_ms += platform_detail::now_ms() - c->run_start;
+      c->played_ms += stretch(*c);
     }
     c->state = State::Paused;
   }
@@ -582,7 +606,22 @@ const std::vector<SoundRecord>& headless_sound_log() { return g_a.log; }
 void headless_clear_sound_log() { g_a.log.clear(); }
 int headless_sound_length_ms(const Sound& s) { return s ? s->length_ms : 0; }
 
+void platform_detail::audio_hold(AudioHold reason, bool on) {
+  const bool was = g_a.held != 0;
+  g_a.held = on ? g_a.held | reason : g_a.held & ~static_cast<unsigned>(reason);
+  const bool now = g_a.held != 0;
+  if (was == now) return;
+  // Runs timed by the clock keep what they played before the hold and start their next stretch after it.
+  for (auto& [id, c] : g_a.chans) {
+    if (c.state != State::Playing || c.on_mixer) continue;
+    if (now) c.played_ms += platform_detail::now_ms() - c.run_start;
+    else c.run_start = platform_detail::now_ms();
+  }
+  if (g_a.device) pause_devices(now);
+}
+
 void platform_detail::audio_reset() {
+  g_a.held = 0;
   for (auto& [id, c] : g_a.chans) halt(c);
   g_a.chans.clear();
   g_a.next_id = 1;

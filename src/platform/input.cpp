@@ -1,5 +1,6 @@
 // Input: keyboard, typed characters and mouse state, fed by window events or by a script through post_event.
 #include <SDL.h>
+#include <signal.h>
 
 #include <array>
 #include <deque>
@@ -22,6 +23,9 @@ struct InputState {
   std::deque<int> typed;
   int mx = 0, my = 0;
   bool close = false;
+  int focus_lost = 0;      // focus losses and minimisings not yet asked for
+  bool minimized = false;
+  bool viewer_minimized = false;  // a replay's own window, which the recording knows nothing of
 };
 
 InputState g_in;
@@ -170,6 +174,18 @@ void post_event(const InputEvent& e) {
     case InputEvent::Close:
       g_in.close = true;
       break;
+    case InputEvent::FocusLost:
+      ++g_in.focus_lost;
+      break;
+    case InputEvent::Minimized:
+      ++g_in.focus_lost;
+      g_in.minimized = true;
+      platform_detail::audio_hold(platform_detail::HOLD_MINIMIZED, true);
+      break;
+    case InputEvent::Restored:
+      g_in.minimized = false;
+      platform_detail::audio_hold(platform_detail::HOLD_MINIMIZED, false);
+      break;
   }
   JournalEntry j;
   j.kind = JournalEntry::Event;
@@ -213,17 +229,53 @@ bool mouse_down(int button) { return valid_button(button) && g_in.buttons_down[b
 
 bool close_requested() { return g_in.close; }
 
-// During a replay the window is only watched for its close button; the recording supplies the input.
-static void drain_window_events() {
+int window_focus_lost() {
+  const int n = g_in.focus_lost;
+  g_in.focus_lost = 0;
+  return n;
+}
+
+bool window_minimized() { return g_in.minimized; }
+
+namespace {
+
+const char* signal_name(int sig) {
+  switch (sig) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return "a signal";
+  }
+}
+
+bool minimizing(const SDL_WindowEvent& w) {
+  return w.event == SDL_WINDOWEVENT_MINIMIZED || w.event == SDL_WINDOWEVENT_HIDDEN;
+}
+bool restoring(const SDL_WindowEvent& w) {
+  return w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_SHOWN;
+}
+
+// During a replay the window is only watched for its close button and for minimising, which holds the sound;
+// the recording supplies the input.
+void drain_window_events() {
   if (platform_mode() == PlatformMode::Headless || !SDL_WasInit(SDL_INIT_EVENTS)) return;
   SDL_Event ev;
-  while (SDL_PollEvent(&ev))
-    if (ev.type == SDL_QUIT) platform_detail::replay_viewer_closed();
+  while (SDL_PollEvent(&ev)) {
+    if (ev.type == SDL_QUIT) platform_detail::replay_stopped_from_outside("the window was closed");
+    if (ev.type != SDL_WINDOWEVENT) continue;
+    if (minimizing(ev.window)) g_in.viewer_minimized = true;
+    else if (restoring(ev.window)) g_in.viewer_minimized = false;
+    else continue;
+    platform_detail::audio_hold(platform_detail::HOLD_VIEWER_MINIMIZED, g_in.viewer_minimized);
+  }
 }
+
+}  // namespace
 
 void poll_events() {
   if (platform_detail::replaying()) {
     drain_window_events();
+    if (const int sig = platform_detail::take_stop_signal())
+      platform_detail::replay_stopped_from_outside(std::string("stopped by ") + signal_name(sig));
     platform_detail::replay_poll();
     return;
   }
@@ -231,6 +283,8 @@ void poll_events() {
   JournalEntry poll;
   poll.kind = JournalEntry::Poll;
   platform_detail::journal(poll);
+  // A stop signal is the first event of the poll after it came.
+  if (platform_detail::take_stop_signal()) post(InputEvent::Close, 0);
   if (platform_mode() == PlatformMode::Headless) return;
   if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
   if (!g_text_input_started && SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -270,7 +324,16 @@ void poll_events() {
         break;
       }
       case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_everything();
+        // Each reported once: SDL may say hidden and minimised, or shown and restored, for one change.
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          release_everything();
+          post(InputEvent::FocusLost, 0);
+        } else if (minimizing(ev.window) && !g_in.minimized) {
+          release_everything();
+          post(InputEvent::Minimized, 0);
+        } else if (restoring(ev.window) && g_in.minimized) {
+          post(InputEvent::Restored, 0);
+        }
         break;
       default:
         break;

@@ -19,6 +19,16 @@ void dialogs_reset();
 // Clock: the raw clock reading in milliseconds (virtual in headless mode).
 int64_t now_ms();
 
+// Audio output held (all of it, where it stands) for a reason, or released; it plays while no reason holds it.
+enum AudioHold : unsigned { HOLD_MINIMIZED = 1, HOLD_VIEWER_MINIMIZED = 2 };
+void audio_hold(AudioHold reason, bool on);
+
+// Stop signals (platform.cpp): the signal caught and not yet reported, 0 for none. Taking it marks it reported.
+int take_stop_signal();
+bool stop_signal_waiting();
+// Forgets a caught signal. Called by platform_init.
+void signals_reset();
+
 // Journal (journal.cpp): every entry handed to the game goes through journal(); while a replay runs,
 // the readings come from the recording through the replay_* functions instead of the machine.
 void journal(const JournalEntry& e);
@@ -33,7 +43,7 @@ bool replay_confirm();
 // recording holds something else here or no answer.
 ExchangeResult replay_exchange(const std::string& host, int port, const std::string& request);
 void replay_poll();            // the events of the frame's poll
-void replay_viewer_closed();   // the window was closed during a replay
+void replay_stopped_from_outside(const std::string& why);  // the window was closed or a stop signal came
 // Stops recording and replaying, and makes the calling thread the main thread. Called by platform_init; the
 // observer stays.
 void journal_reset();

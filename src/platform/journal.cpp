@@ -1,7 +1,11 @@
 // The session journal: its observer, recording files (compact, crash-safe), replaying them, and private copies of the run tree.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +46,7 @@ enum Tag : unsigned char {
   TAG_EXCHANGE = 0x69,          // port, host, request, status, elapsed ms, answer (texts: length, bytes)
   TAG_EVENT = 0x70,             // + event type: code; mouse events add zigzag x and y
 };
-constexpr int EVENT_TYPES = InputEvent::Close + 1;
+constexpr int EVENT_TYPES = InputEvent::Restored + 1;
 // Most entries a recording is read into (hours of play). Repeated clock readings cost a few bytes each in
 // the file but a whole entry in memory, so without a bound on the sum a small file could ask for gigabytes.
 constexpr size_t MAX_READ_ENTRIES = size_t{1} << 22;
@@ -542,7 +546,10 @@ int platform_detail::replay_clock() {
         g_play.start = now;
       } else {
         const int64_t due = static_cast<int64_t>(e->millis) - g_play.first_clock;
-        if (due > 0) std::this_thread::sleep_until(g_play.start + std::chrono::milliseconds(due));
+        // In short steps, so a stop signal during a long recorded wait ends the replay at once.
+        const auto until = g_play.start + std::chrono::milliseconds(due);
+        while (due > 0 && !platform_detail::stop_signal_waiting() && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_until(std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
       }
     }
   }
@@ -593,9 +600,9 @@ ExchangeResult platform_detail::replay_exchange(const std::string& host, int por
 
 void platform_detail::replay_poll() { take(JournalEntry::Poll); }
 
-void platform_detail::replay_viewer_closed() {
+void platform_detail::replay_stopped_from_outside(const std::string& why) {
   if (!g_play.stopped) g_play.viewer_closed = true;
-  stop_playback("the window was closed");
+  stop_playback(why);
 }
 
 void platform_detail::journal_reset() {
@@ -608,9 +615,100 @@ void platform_detail::journal_reset() {
 // Private copy of the run tree
 // ---------------------------------------------------------------------------------------------
 
+const char* const PRIVATE_OWNER_FILE = "pellaron-private.owner";
+
 namespace {
 
 fs::path g_private_dir, g_private_old;
+
+const char PRIVATE_PREFIX[] = "pellaron-private-";
+// A copy made by a version that wrote no owner is left alone this long, since one being made right now has
+// no owner file for a moment either.
+constexpr time_t OWNERLESS_GRACE_S = 3600;
+
+// The start time of process `pid` in clock ticks after boot (field 22 of /proc/PID/stat), "" when unknown.
+// With the process id it names one process: an id is reused, the pair is not.
+std::string process_start(pid_t pid) {
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char buf[1024];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return "";
+  const std::string stat(buf, static_cast<size_t>(n));
+  // The command name in parentheses may itself hold spaces and parentheses: the fields follow the last ')'.
+  const size_t close_paren = stat.rfind(')');
+  if (close_paren == std::string::npos) return "";
+  size_t pos = close_paren + 2;
+  for (int field = 3; field < 22 && pos < stat.size(); ++field) {
+    pos = stat.find(' ', pos);
+    if (pos == std::string::npos) return "";
+    ++pos;
+  }
+  const size_t end = stat.find(' ', pos);
+  return pos < stat.size() ? stat.substr(pos, end == std::string::npos ? std::string::npos : end - pos) : "";
+}
+
+std::string owner_line(pid_t pid) { return std::to_string(pid) + " " + process_start(pid) + "\n"; }
+
+bool write_owner(const fs::path& dir) {
+  const std::string line = owner_line(::getpid());
+  const int fd = ::open((dir / PRIVATE_OWNER_FILE).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  return ::close(fd) == 0 && ok;
+}
+
+enum class Owner { Alive, Gone, Unknown };
+
+// Whether the process that made a copy still runs: its id answers and, where /proc tells, started when recorded.
+Owner copy_owner(const fs::path& dir) {
+  struct stat st {};
+  const fs::path file = dir / PRIVATE_OWNER_FILE;
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 64) return Owner::Unknown;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return Owner::Unknown;
+  char buf[65];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return Owner::Unknown;
+  const std::string line(buf, static_cast<size_t>(n));
+  char* end = nullptr;
+  const long pid = std::strtol(line.c_str(), &end, 10);
+  if (pid <= 0 || pid > INT32_MAX || end == line.c_str() || *end != ' ') return Owner::Unknown;
+  std::string recorded_start = end + 1;
+  if (!recorded_start.empty() && recorded_start.back() == '\n') recorded_start.pop_back();
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return Owner::Gone;
+  // Known on both sides and different: the id now belongs to another process.
+  const std::string start_now = process_start(static_cast<pid_t>(pid));
+  if (!recorded_start.empty() && !start_now.empty() && recorded_start != start_now) return Owner::Gone;
+  return Owner::Alive;
+}
+
+}  // namespace
+
+int remove_stale_private_copies(const std::string& temp_dir) {
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(temp_dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, sizeof PRIVATE_PREFIX - 1, PRIVATE_PREFIX) != 0) continue;
+    struct stat st {};
+    // Only real folders of this user: a link or another user's folder is never followed or touched.
+    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    const Owner owner = copy_owner(entry.path());
+    const bool stale = owner == Owner::Gone ||
+                       (owner == Owner::Unknown && ::time(nullptr) - st.st_mtime > OWNERLESS_GRACE_S);
+    if (!stale) continue;
+    std::error_code e2;
+    // Removes the links, never what they point to.
+    fs::remove_all(entry.path(), e2);
+    if (!e2) ++removed;
+  }
+  return removed;
+}
+
+namespace {
 
 bool mirror(const fs::path& from, const fs::path& to, const fs::path& rel,
             const std::vector<std::string>& private_paths) {
@@ -645,10 +743,13 @@ std::string enter_private_copy(const std::vector<std::string>& private_paths) {
   std::error_code ec;
   const fs::path base = fs::current_path(ec);
   if (ec) return "";
-  std::string tmpl = (fs::temp_directory_path(ec) / "pellaron-private-XXXXXX").string();
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return "";
+  remove_stale_private_copies(temp.string());
+  std::string tmpl = (temp / (std::string(PRIVATE_PREFIX) + "XXXXXX")).string();
   if (!::mkdtemp(tmpl.data())) return "";
   const fs::path dir = tmpl;
-  if (!mirror(base, dir, fs::path(), private_paths)) {
+  if (!write_owner(dir) || !mirror(base, dir, fs::path(), private_paths)) {
     fs::remove_all(dir, ec);
     return "";
   }

@@ -1,11 +1,28 @@
-// Mode selection and the program's own location.
+// Mode selection, the program's own location, and the stop signals that ask it to end.
+#include <SDL.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "internal.h"
 
 namespace {
 PlatformMode g_mode = PlatformMode::Real;
+
+// The stop signal caught (0 for none), and whether a poll has reported it. Written by the handler, which does
+// nothing else a signal handler may not do.
+volatile sig_atomic_t g_stop_signal = 0;
+volatile sig_atomic_t g_stop_reported = 0;
+
+void on_stop_signal(int sig) {
+  if (g_stop_signal != 0) {
+    // The second: the program did not end on the first, so it ends now the way an uncaught signal ends it.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  g_stop_signal = sig;
 }
+}  // namespace
 
 void platform_init(PlatformMode mode) {
   g_mode = mode;
@@ -16,6 +33,30 @@ void platform_init(PlatformMode mode) {
   platform_detail::input_reset();
   platform_detail::clock_reset();
   platform_detail::dialogs_reset();
+  platform_detail::signals_reset();
+}
+
+void catch_stop_signals() {
+  // SDL would otherwise turn them into its own quit event, but only once its event loop runs.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (const int sig : {SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+}
+
+int platform_detail::take_stop_signal() {
+  if (g_stop_signal == 0 || g_stop_reported != 0) return 0;
+  g_stop_reported = 1;
+  return g_stop_signal;
+}
+
+bool platform_detail::stop_signal_waiting() { return g_stop_signal != 0 && g_stop_reported == 0; }
+
+void platform_detail::signals_reset() {
+  g_stop_signal = 0;
+  g_stop_reported = 0;
 }
 
 PlatformMode platform_mode() { return g_mode; }

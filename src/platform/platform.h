@@ -180,15 +180,21 @@ int mouse_x();            // logical screen pixels
 int mouse_y();
 int mouse_hit(int button);
 bool mouse_down(int button);
-// Reads pending window events into the input state (flip does this too). Headless: no-op.
+// Reads pending window events into the input state (flip does this too). Headless: no-op, apart from
+// reporting a stop signal (see catch_stop_signals).
 void poll_events();
-// True once the window was asked to close (the window's close button).
+// True once the program was asked to end: the window's close button, or SIGTERM or SIGINT (catch_stop_signals).
 bool close_requested();
+// How often the window lost the keyboard focus or was minimised since last asked; resets the count. Keys and
+// buttons held at that moment count as released.
+int window_focus_lost();
+// True while the window is minimised (or hidden); sound and music are held meanwhile and go on where they were.
+bool window_minimized();
 
 // Every input event, real or scripted, enters through post_event, so a session can be
-// journalled and replayed.
+// journalled and replayed. The window's focus and minimising are events too, because the game pauses on them.
 struct InputEvent {
-  enum Type { KeyDown, KeyUp, Char, MouseMove, MouseDown, MouseUp, Close } type;
+  enum Type { KeyDown, KeyUp, Char, MouseMove, MouseDown, MouseUp, Close, FocusLost, Minimized, Restored } type;
   int code = 0;  // virtual-key code, character code or mouse button
   int x = 0, y = 0;
 };
@@ -205,9 +211,12 @@ void post_event(const InputEvent& e);
 // answer (Online), so a replay hands the recorded answer back and opens no connection; and the game's
 // own notes.
 //
+// The window's focus loss, minimising and restoring, and a stop signal's close request (catch_stop_signals),
+// are input events like the others, handed to the frame that polled them.
+//
 // Not journalled, so a replay cannot repeat them:
 //   - File contents: a recording's owner keeps a checksum of the files the game reads beside it.
-//   - Audio timing, notify() texts and the window's own state: they change nothing the game decides.
+//   - Audio timing, notify() texts and the window's size and place: they change nothing the game decides.
 //
 // Threads: every function of this header belongs to the main thread (the one that called platform_init),
 // because the journal must hold what the game met in the order it met it. Debug builds check this at every
@@ -251,8 +260,8 @@ struct JournalFile {
 JournalFile read_journal_file(const std::string& path);
 
 // Replaying: from now on millisecs(), calendar_seconds(), seed_random, confirm() and the polls of input
-// answer from `entries` and not from the machine (the real window's close button still works and stops
-// the replay). Events are handed over right after the entry they follow. When the game asks for anything
+// answer from `entries` and not from the machine (the real window's close button and a stop signal still
+// work and stop the replay; minimising the window holds the sound). Events are handed over right after the entry they follow. When the game asks for anything
 // other than the next entry, or for more than the recording holds, the replay stops answering from the
 // recording: the clock stands still and a Close event is posted, so the program ends its frame and stops.
 // real_speed: a clock reading is handed over no earlier than it came in the recording.
@@ -263,18 +272,26 @@ struct PlaybackStatus {
   bool active = false;         // a replay is on (until journal_play_stop or platform_init)
   bool stopped = false;        // it no longer answers from the recording; see problem
   bool ran_out = false;        // because the game asked for more than the recording holds
-  bool viewer_closed = false;  // because the window was closed
+  bool viewer_closed = false;  // because the window was closed or a stop signal came (problem says which)
   std::string problem;         // why it stopped, in plain words
   std::size_t position = 0, total = 0;  // entries used and held
 };
 PlaybackStatus playback_status();
 
 // A private copy of the working directory for a session that must not change the player's files: a new
-// temporary folder where every entry is a symbolic link to the original, except the folders that lead to
-// `private_paths` (real folders) and the private paths themselves (copies, when they exist). It becomes
-// the working directory; returns its path, "" on failure. leave_private_copy goes back and removes it.
+// temporary folder ($TMPDIR/pellaron-private-XXXXXX) where every entry is a symbolic link to the original,
+// except the folders that lead to `private_paths` (real folders) and the private paths themselves (copies,
+// when they exist). It becomes the working directory; returns its path, "" on failure. leave_private_copy
+// goes back and removes it. The folder names its owner (process id and start time, in PRIVATE_OWNER_FILE),
+// and entering a new one first removes the user's earlier copies whose owner is gone (a replay killed by
+// SIGKILL or a crash); a stop signal ends a replay through its close request, which leaves the copy.
 std::string enter_private_copy(const std::vector<std::string>& private_paths);
 void leave_private_copy();
+// The owner file's name inside a private copy.
+extern const char* const PRIVATE_OWNER_FILE;
+// Removes the private copies in `temp_dir` that belong to this user and whose owner is no longer running;
+// returns how many. Copies without an owner file (made by an older version) go once older than an hour.
+int remove_stale_private_copies(const std::string& temp_dir);
 
 // ---------------------------------------------------------------------------------------------
 // Time and random numbers
@@ -400,3 +417,8 @@ bool confirm(const std::string& text);  // modal yes/no, true for yes (headless:
 int run_program(const std::string& path);
 [[noreturn]] void end_program();        // ends at once; exit handlers run
 void at_program_exit(void (*handler)());
+// From now on SIGTERM and SIGINT ask the program to end like the window's close button: the next poll of
+// events reports a Close (journalled), so the game saves what it saves on quitting and returns normally. The
+// handlers only note the signal. A second one ends the program at once, as if it had not been caught, for a
+// program stuck outside its frames (a modal message box, a long load).
+void catch_stop_signals();

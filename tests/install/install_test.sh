@@ -92,9 +92,21 @@ rm -r "$player/data/dust_road"
 pid=$!
 sleep "${PELLARON_INSTALL_PLAY_SECONDS:-8}"
 kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; fail "the game ended at once: $(cat "$work/play.txt")"; }
+# SIGTERM quits as the close button does: promptly, with status 0, and no save left half-written.
 kill -TERM "$pid"
-wait "$pid" || true
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  kill -KILL "$pid"
+  wait "$pid" || true
+  fail "the game did not end within 10 s of SIGTERM"
+fi
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "the game ended with status $status on SIGTERM: $(cat "$work/play.txt")"
 grep -q 'installed:' "$work/play.txt" || fail "the game did not start installed: $(cat "$work/play.txt")"
+leftover=$(find "$player" -name '*.tmp*')
+[ -z "$leftover" ] || fail "a save was left half-written: $leftover"
+grep -qi '^FULLSCREEN:' "$player/data/settings.txt" || fail "the settings lost their content: $(cat "$player/data/settings.txt")"
 
 snapshot > "$work/after.txt"
 diff -u "$work/before.txt" "$work/after.txt" || fail "running the installed game changed the installed tree"

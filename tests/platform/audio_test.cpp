@@ -176,6 +176,41 @@ TEST_F(AudioFiles, EffectChannelIsRecordedAndPlaysForTheSoundsLengthOfVirtualTim
   EXPECT_TRUE(headless_sound_log().empty());
 }
 
+// A minimised window holds every sound where it stands (a paused one stays paused), and restoring it goes on.
+TEST_F(AudioFiles, MinimisedWindowHoldsTheSoundsTime) {
+  const Sound s = load_sound(beep);
+  ASSERT_TRUE(s);
+  const int len = headless_sound_length_ms(s);
+  const Channel ch = cue_sound(s), paused = cue_sound(s);
+  resume_channel(ch);
+  resume_channel(paused);
+  headless_advance(len - 50);
+  pause_channel(paused);
+  post_event(InputEvent{InputEvent::Minimized});
+  EXPECT_TRUE(window_minimized());
+  headless_advance(10000);
+  EXPECT_TRUE(channel_playing(ch));
+  const Channel started = cue_sound(s);
+  resume_channel(started);  // begins where the hold ends
+  headless_advance(10000);
+  EXPECT_TRUE(channel_playing(started));
+  post_event(InputEvent{InputEvent::Restored});
+  EXPECT_FALSE(window_minimized());
+  EXPECT_FALSE(channel_playing(paused));
+  headless_advance(49);
+  EXPECT_TRUE(channel_playing(ch));
+  headless_advance(1);
+  EXPECT_FALSE(channel_playing(ch));
+  EXPECT_TRUE(channel_playing(started));
+  headless_advance(len - 50);
+  EXPECT_FALSE(channel_playing(started));
+  resume_channel(paused);
+  headless_advance(49);
+  EXPECT_TRUE(channel_playing(paused));
+  headless_advance(1);
+  EXPECT_FALSE(channel_playing(paused));
+}
+
 TEST_F(AudioFiles, AllocatedChannelKeepsVolumeAndPanAcrossPlaysAndStops) {
   const Sound a = load_sound(music), b = load_sound(beep);
   const Channel music_ch = alloc_channel();
@@ -406,6 +441,29 @@ TEST_F(RealAudio, StreamedMusicWhoseFileWentAwayEndsQuietly) {
   Mix_SetPostMix(nullptr, nullptr);
   EXPECT_FALSE(channel_playing(gone));
   EXPECT_FALSE(channel_playing(damaged));
+}
+
+// The device itself stops mixing while the window is minimised, and mixes again once it is restored.
+TEST_F(RealAudio, MinimisedWindowPausesTheDevice) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform_init(PlatformMode::Real);
+  if (!audio_available()) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+  const Sound s = load_sound(music);
+  ASSERT_TRUE(s);
+  const Channel ch = cue_sound(s);
+  resume_channel(ch);
+  Heard heard;
+  Mix_SetPostMix(Heard::postmix, &heard);
+  ASSERT_TRUE(heard.wait_calls(2));
+  post_event(InputEvent{InputEvent::Minimized});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a mix under way ends
+  const int held_at = heard.calls;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(heard.calls, held_at);
+  EXPECT_TRUE(channel_playing(ch));
+  post_event(InputEvent{InputEvent::Restored});
+  EXPECT_TRUE(heard.wait_calls(2));
+  Mix_SetPostMix(nullptr, nullptr);
 }
 
 }  // namespace

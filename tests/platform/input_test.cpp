@@ -151,4 +151,47 @@ TEST(InputRealEvents, SdlKeysMapToVirtualKeyCodesAndRepeatsOnlyRetype) {
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
+// The window's focus and minimising reach the game as journalled events, each change once, and release what
+// was held: the key-up would go to the window that has the focus now.
+TEST(InputRealEvents, FocusLossAndMinimisingAreEventsOnceEach) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+  platform_init(PlatformMode::Real);
+  std::vector<InputEvent> seen;
+  set_journal([&](const JournalEntry& j) {
+    if (j.kind == JournalEntry::Event) seen.push_back(j.event);
+  });
+  auto window = [](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    SDL_PushEvent(&e);
+  };
+  headless_key_down(KEY_SPACE);
+  seen.clear();
+  window(SDL_WINDOWEVENT_FOCUS_LOST);
+  poll_events();
+  EXPECT_FALSE(key_down(KEY_SPACE));
+  EXPECT_EQ(window_focus_lost(), 1);
+  EXPECT_EQ(window_focus_lost(), 0) << "asking resets the count";
+  EXPECT_FALSE(window_minimized());
+
+  window(SDL_WINDOWEVENT_MINIMIZED);
+  window(SDL_WINDOWEVENT_HIDDEN);
+  poll_events();
+  EXPECT_TRUE(window_minimized());
+  EXPECT_EQ(window_focus_lost(), 1) << "a minimised window has lost the game too";
+  window(SDL_WINDOWEVENT_SHOWN);
+  window(SDL_WINDOWEVENT_RESTORED);
+  window(SDL_WINDOWEVENT_RESTORED);  // also after a maximised window comes back to its size
+  poll_events();
+  EXPECT_FALSE(window_minimized());
+  set_journal(nullptr);
+  const InputEvent::Type expected[] = {InputEvent::KeyUp, InputEvent::FocusLost, InputEvent::Minimized,
+                                       InputEvent::Restored};
+  ASSERT_EQ(seen.size(), std::size(expected));
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].type, expected[i]) << i;
+  platform_init(PlatformMode::Headless);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 }  // namespace

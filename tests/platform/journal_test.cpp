@@ -1,8 +1,16 @@
 // The session journal: what it holds, its file form (whole, cut short, damaged, after a crash), replaying it, and private copies.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "headless.h"
 #include "test_support.h"
@@ -37,6 +45,12 @@ void live_input(int frame) {
   if (frame == 1) headless_key_press(KEY_ESCAPE);
   if (frame == 3) headless_mouse_move(-5, 700);
   if (frame == 4) headless_type("z");
+  // Leaving the window and coming back: the game pauses on it, so a replay must hand it to the same frame.
+  if (frame == 2) {
+    post_event(InputEvent{InputEvent::FocusLost});
+    post_event(InputEvent{InputEvent::Minimized});
+  }
+  if (frame == 4) post_event(InputEvent{InputEvent::Restored});
 }
 
 Outputs run_program_under_test(int frames, bool live) {
@@ -50,6 +64,8 @@ Outputs run_program_under_test(int frames, bool live) {
     out.seen.push_back(rand_int(1, 1000000));
     out.seen.push_back(mouse_x());
     out.seen.push_back(get_char());
+    out.seen.push_back(window_focus_lost());
+    out.seen.push_back(window_minimized());
     if (f == 2) out.seen.push_back(confirm("Continue?"));
     if (f == 3) out.seen.push_back(calendar_seconds());
     if (f == 4) out.seen.push_back(static_cast<int64_t>(tcp_exchange("127.0.0.1", 1, "hello", 200, 100).status));
@@ -306,6 +322,103 @@ TEST_F(JournalTest, PrivateCopyReadsThroughButKeepsEveryWriteToThePlayersFilesAp
   EXPECT_FALSE(std::filesystem::exists("data/highscore/new.txt"));
   EXPECT_EQ(read_file("data/training/config.txt"), "level");
   EXPECT_EQ(read_file("gfx/a.png"), "picture");
+}
+
+// A stop signal is reported by the next poll as a Close event of its frame, so a recording ending with one
+// replays to the same end; during a replay it stops the replay as closing its window does.
+TEST_F(JournalTest, AStopSignalIsTheNextPollsCloseEventAndStopsAReplay) {
+  struct sigaction old_term {}, old_int {};
+  sigaction(SIGTERM, nullptr, &old_term);
+  sigaction(SIGINT, nullptr, &old_int);
+  catch_stop_signals();
+
+  std::vector<JournalEntry> seen;
+  set_journal([&](const JournalEntry& e) { seen.push_back(e); });
+  poll_events();
+  raise(SIGTERM);
+  EXPECT_FALSE(close_requested()) << "the handler only notes the signal";
+  poll_events();
+  EXPECT_TRUE(close_requested());
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].kind, JournalEntry::Poll);
+  EXPECT_EQ(seen[2].kind, JournalEntry::Event);
+  EXPECT_EQ(seen[2].event.type, InputEvent::Close);
+  set_journal(nullptr);
+
+  platform_init(PlatformMode::Headless);
+  journal_play(seen, false);
+  poll_events();
+  EXPECT_FALSE(playback_status().stopped);
+  raise(SIGINT);
+  poll_events();
+  const PlaybackStatus s = playback_status();
+  EXPECT_TRUE(s.stopped);
+  EXPECT_TRUE(s.viewer_closed);
+  EXPECT_EQ(s.problem, "stopped by SIGINT");
+  EXPECT_TRUE(close_requested());
+
+  sigaction(SIGTERM, &old_term, nullptr);
+  sigaction(SIGINT, &old_int, nullptr);
+}
+
+// Private copies left by replays that were killed (SIGKILL, a crash) go at the next replay; a running
+// replay's copy, another process's, links and what the links point to stay.
+TEST_F(JournalTest, StalePrivateCopiesAreRemovedAndLiveOnesKept) {
+  namespace fs = std::filesystem;
+  const fs::path tmp = fs::current_path() / "tmp";
+  fs::create_directories(tmp);
+  write_file("outside.txt", "the player's");
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  std::string my_start;
+  {
+    std::ifstream stat("/proc/self/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string rest = all.substr(all.rfind(')') + 2);
+    std::istringstream fields(rest);
+    for (int field = 3; field <= 22; ++field) fields >> my_start;
+  }
+  auto make = [&](const std::string& name, const std::string& owner) {
+    fs::create_directories(tmp / name / "data");
+    fs::create_symlink(fs::current_path() / "outside.txt", tmp / name / "data" / "link.txt");
+    if (!owner.empty()) write_file((tmp / name / PRIVATE_OWNER_FILE).string(), owner);
+  };
+  const std::string me = std::to_string(getpid());
+  make("pellaron-private-dead", std::to_string(dead) + " 12345\n");
+  make("pellaron-private-reused", me + " 1" + my_start + "\n");  // this id, but another process's start
+  make("pellaron-private-live", me + " " + my_start + "\n");
+  make("pellaron-private-nostart", me + " \n");
+  make("pellaron-private-fresh", "");
+  make("pellaron-private-old", "");
+  const auto two_hours_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::last_write_time(tmp / "pellaron-private-old", two_hours_ago);
+  make("someone-elses", std::to_string(dead) + " 1\n");
+  fs::create_directory_symlink(tmp / "someone-elses", tmp / "pellaron-private-link");
+
+  EXPECT_EQ(remove_stale_private_copies(tmp.string()), 3);
+  for (const char* gone : {"pellaron-private-dead", "pellaron-private-reused", "pellaron-private-old"})
+    EXPECT_FALSE(fs::exists(tmp / gone)) << gone;
+  for (const char* kept : {"pellaron-private-live", "pellaron-private-nostart", "pellaron-private-fresh",
+                           "someone-elses", "pellaron-private-link"})
+    EXPECT_TRUE(fs::exists(tmp / kept)) << kept;
+  EXPECT_EQ(read_file("outside.txt"), "the player's");
+
+  // A new private copy sweeps first and names its owner.
+  make("pellaron-private-dead", std::to_string(dead) + " 12345\n");
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved = old_tmpdir ? old_tmpdir : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  const std::string copy = enter_private_copy({"data/settings.txt"});
+  if (old_tmpdir) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  ASSERT_NE(copy, "");
+  EXPECT_FALSE(fs::exists(tmp / "pellaron-private-dead"));
+  EXPECT_EQ(read_file((fs::path(copy) / PRIVATE_OWNER_FILE).string()), me + " " + my_start + "\n");
+  EXPECT_EQ(remove_stale_private_copies(tmp.string()), 0) << "a running replay's copy stays";
+  leave_private_copy();
+  EXPECT_FALSE(fs::exists(copy));
 }
 
 }  // namespace

@@ -486,7 +486,7 @@ ReplayResult replay_session(const std::string& path, const ReplayOptions& o) {
                matched;
   } else if (status.viewer_closed) {
     r.outcome = ReplayResult::Closed;
-    r.report = "the replay was stopped at frame " + std::to_string(r.frames) + " (window closed)";
+    r.report = "the replay was stopped at frame " + std::to_string(r.frames) + " (" + status.problem + ")";
   } else if (status.ran_out || (total < 0 && status.position >= status.total)) {
     r.outcome = ReplayResult::CutShort;
     r.report = "the recording ends at frame " + std::to_string(r.frames) + " without its end (" +

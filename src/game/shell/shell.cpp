@@ -173,6 +173,22 @@ void handle_escape(bool hit) {
   flush_keys();
 }
 
+// Leaving the window for another, or minimising it, pauses a wave, its intro or the shop as Escape does.
+void pause_on_focus_loss(bool lost) {
+  if (!lost || GAMESTATE < 1 || GAMESTATE > 3) return;
+  World::pause_game();
+  flush_keys();
+}
+
+// The window's close button, SIGTERM and SIGINT end the program as the main menu's Quit does, from any screen:
+// first what the menu frame of a Quit saves (the options as their buttons show them), then the loop ends.
+void end_on_close_request() {
+  if (menu_main) apply_options();
+  // A screen mode changed in this very frame takes effect at the next start, not in a window opened now.
+  restart_true = 0;
+  quit();
+}
+
 void run_state() {
   const int s = GAMESTATE;
   if (s < 0) {
@@ -326,9 +342,12 @@ bool startup() {
 void frame() {
   clear_screen();
   const bool escape = key_hit(KEY_ESCAPE) != 0;
+  const bool focus_lost = window_focus_lost() != 0;
   PlayMusic(nullptr, -1);
   if (GAME_RUNNING == 0) set_origin(0, 0);
   handle_escape(escape);
+  // After Escape, so that both in one frame leave the game paused.
+  pause_on_focus_loss(focus_lost);
   run_state();
 
   if (show_fps != 0) {
@@ -351,8 +370,7 @@ void frame() {
   TIME = d < 200 ? d / 20.0f : 1.0f;
   fs = millisecs();
   flip();
-  // The window's close button ends the game like the quit button.
-  if (close_requested()) ENDE = 1;
+  if (close_requested()) end_on_close_request();
 }
 
 int run(const std::string& level) {

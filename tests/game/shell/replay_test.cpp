@@ -159,6 +159,43 @@ TEST_F(ReplayTest, ARecordedTrainingGameReplaysExactly) {
   }
 }
 
+// A game paused because its window lost the focus, resumed, and ended by closing the window (or a stop
+// signal, which is the same event) replays to the same frames and the same end.
+TEST_F(ReplayTest, AGamePausedByAFocusLossAndEndedByACloseReplaysExactly) {
+  SessionOptions o;
+  o.level = "training";
+  o.check_every = 25;
+  o.seed = 77;
+  TrainingPlayer player;
+  long lost_at = -1, closed_at = -1;
+  int state_in_pause = 0, state_resumed = 0;
+  o.before_frame = [&](long frame) {
+    player(frame);
+    if (lost_at < 0 && GAMESTATE == 1) {
+      lost_at = frame;
+      post_event(InputEvent{InputEvent::FocusLost});
+    } else if (lost_at >= 0 && frame == lost_at + 40) {
+      state_in_pause = GAMESTATE;
+      headless_key_press(KEY_ESCAPE);
+    } else if (lost_at >= 0 && frame == lost_at + 60) {
+      state_resumed = GAMESTATE;
+      closed_at = frame;
+      post_event(InputEvent{InputEvent::Close});
+    }
+    return frame < 2000;
+  };
+  const RecordResult rec = record_session("focus.rec", o);
+  ASSERT_TRUE(rec.ok) << rec.error;
+  ASSERT_GE(lost_at, 0);
+  EXPECT_EQ(state_in_pause, -1) << "the wave was paused";
+  EXPECT_EQ(state_resumed, 1);
+  EXPECT_EQ(rec.frames, closed_at + 1) << "the close ends the frame it came before";
+
+  const ReplayResult r = replay("focus.rec");
+  EXPECT_EQ(r.outcome, ReplayResult::Matched) << r.report;
+  EXPECT_EQ(r.frames, rec.frames);
+}
+
 TEST_F(ReplayTest, ADivergenceIsReportedAtTheFirstFrameThatDiffers) {
   const long frames = record_short("short.rec");
   ASSERT_EQ(frames, 300);
