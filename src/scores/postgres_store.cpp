@@ -1,6 +1,8 @@
 // The PostgreSQL store: a pool of connections opened as needed; an insert ranks under a per-map lock.
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -14,7 +16,10 @@ const char* const SCHEMA =
     " id BIGSERIAL PRIMARY KEY,"
     " map TEXT NOT NULL, nick TEXT NOT NULL, time INTEGER NOT NULL, score INTEGER NOT NULL,"
     " version TEXT NOT NULL, checksum INTEGER NOT NULL, date BIGINT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (map, time, id);";
+    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (map, time, id);"
+    // The last minute's inserts of every address, shared by all services on this database.
+    "CREATE TABLE IF NOT EXISTS insert_limit (address TEXT NOT NULL, at TIMESTAMPTZ NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS insert_limit_by_address ON insert_limit (address, at);";
 
 // Ranking counts the rows ahead of the new one; the advisory lock makes inserts into one map wait for
 // each other, so two records arriving together get different, gap-free ranks.
@@ -29,6 +34,20 @@ const char* const PAGE_SQL =
     "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = $1"
     " ORDER BY time, id LIMIT $2::int OFFSET $3::bigint";
 const char* const COUNT_SQL = "SELECT COUNT(*) FROM scores WHERE map = $1";
+// Under the address's lock (taken by its own statement, so that this one's snapshot sees the inserts of
+// whoever held it before): age out the address's old inserts (every address's, when $3), count the
+// rest, and add this one when there is room. Answers the count before it and the seconds until the
+// oldest ages out. The database's clock is the one clock all services share.
+const char* const LIMIT_LOCK_SQL = "SELECT pg_advisory_xact_lock(7357002, hashtext($1))";
+const char* const LIMIT_SQL =
+    "WITH t AS (SELECT clock_timestamp() AS now),"
+    " expired AS (DELETE FROM insert_limit USING t"
+    "  WHERE (address = $1 OR $3::boolean) AND at <= t.now - interval '1 minute'),"
+    " recent AS (SELECT COUNT(*) AS n, MIN(at) AS first FROM insert_limit, t"
+    "  WHERE address = $1 AND at > t.now - interval '1 minute'),"
+    " added AS (INSERT INTO insert_limit (address, at) SELECT $1, t.now FROM recent, t WHERE recent.n < $2::int)"
+    " SELECT recent.n, COALESCE(CEIL(EXTRACT(EPOCH FROM recent.first + interval '1 minute' - t.now)), 0)"
+    " FROM recent, t";
 const char* const MAPS_SQL = "SELECT map, COUNT(*) FROM scores GROUP BY map ORDER BY map";
 
 struct Result {
@@ -65,11 +84,7 @@ class PostgresStore : public ScoreStore {
       PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
       return position;
     } catch (...) {
-      if (c.conn && PQstatus(c.conn) == CONNECTION_OK) {
-        Result rollback(PQexec(c.conn, "ROLLBACK"));
-        if (PQresultStatus(rollback.r) != PGRES_COMMAND_OK)
-          scores_log::error(std::string("postgresql: rollback: ") + PQerrorMessage(c.conn));
-      }
+      rollback(c);
       throw;
     }
   }
@@ -109,6 +124,26 @@ class PostgresStore : public ScoreStore {
     return out;
   }
 
+  std::optional<LimitVerdict> charge_insert(const std::string& address, int per_minute) override {
+    Lease c(*this);
+    const std::string limit = std::to_string(per_minute);
+    // Addresses that never come back are swept out now and then by whoever charges next.
+    const char* sweep = charges_.fetch_add(1) % 256 == 0 ? "true" : "false";
+    PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
+    try {
+      PQclear(run(c, "limit_lock", {address.c_str()}));
+      Result res(run(c, "limit", {address.c_str(), limit.c_str(), sweep}));
+      PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
+      LimitVerdict v;
+      v.allowed = std::atol(PQgetvalue(res.r, 0, 0)) < per_minute;
+      if (!v.allowed) v.retry_after = std::chrono::seconds(std::max(1L, std::atol(PQgetvalue(res.r, 0, 1))));
+      return v;
+    } catch (...) {
+      rollback(c);
+      throw;
+    }
+  }
+
  private:
   // A connection borrowed from the pool for one operation.
   struct Lease {
@@ -117,6 +152,14 @@ class PostgresStore : public ScoreStore {
     explicit Lease(PostgresStore& s) : store(s), conn(s.acquire()) {}
     ~Lease() { store.give_back(conn); }
   };
+
+  void rollback(Lease& c) {
+    if (c.conn && PQstatus(c.conn) == CONNECTION_OK) {
+      Result rollback(PQexec(c.conn, "ROLLBACK"));
+      if (PQresultStatus(rollback.r) != PGRES_COMMAND_OK)
+        scores_log::error(std::string("postgresql: rollback: ") + PQerrorMessage(c.conn));
+    }
+  }
 
   PGconn* connect(bool make_schema) {
     PGconn* c = PQconnectdb(conninfo_.c_str());
@@ -144,7 +187,8 @@ class PostgresStore : public ScoreStore {
       PQclear(r);
     }
     const std::pair<const char*, const char*> statements[] = {
-        {"insert", INSERT_SQL}, {"rank", RANK_SQL}, {"page", PAGE_SQL}, {"count", COUNT_SQL}, {"maps", MAPS_SQL}};
+        {"insert", INSERT_SQL}, {"rank", RANK_SQL},   {"page", PAGE_SQL},          {"count", COUNT_SQL},
+        {"maps", MAPS_SQL},     {"limit", LIMIT_SQL}, {"limit_lock", LIMIT_LOCK_SQL}};
     for (const auto& [name, sql] : statements) {
       PGresult* r = PQprepare(c, name, sql, 0, nullptr);
       if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
@@ -220,6 +264,7 @@ class PostgresStore : public ScoreStore {
   std::condition_variable available_;
   std::vector<PGconn*> free_;
   int open_ = 0;  // connections lent out or free, counted under mutex_
+  std::atomic<unsigned> charges_{0};
 };
 
 }  // namespace

@@ -195,7 +195,10 @@ std::vector<GameMap> scan_game_maps(const std::string& game_root, std::ostream& 
 }
 
 ScoreService::ScoreService(StoreFactory open_store, std::vector<GameMap> maps, ServiceOptions options)
-    : open_store_(std::move(open_store)), options_(std::move(options)), server_(std::make_unique<httplib::Server>()) {
+    : open_store_(std::move(open_store)),
+      options_(std::move(options)),
+      server_(std::make_unique<httplib::Server>()),
+      own_limit_(options_.insert_limit) {
   for (auto& m : maps) maps_[m.name] = m.checksum;
   routes();
 }
@@ -258,26 +261,10 @@ ScoreStore& ScoreService::store() {
   throw StoreError(true, "cannot open the database: " + open_error_);
 }
 
-bool ScoreService::over_insert_limit(const std::string& address) {
-  if (options_.insert_limit <= 0) return false;
-  const auto now = std::chrono::steady_clock::now();
-  const auto window = std::chrono::minutes(1);
-  std::lock_guard<std::mutex> lock(limit_mutex_);
-  // Forget quiet addresses now and then, so the table stays as small as the last minute's callers.
-  if (inserts_by_address_.size() > 10000) {
-    for (auto it = inserts_by_address_.begin(); it != inserts_by_address_.end();) {
-      if (it->second.empty() || now - it->second.back() > window) {
-        it = inserts_by_address_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  auto& times = inserts_by_address_[address];
-  while (!times.empty() && now - times.front() > window) times.pop_front();
-  if (static_cast<int>(times.size()) >= options_.insert_limit) return true;
-  times.push_back(now);
-  return false;
+LimitVerdict ScoreService::charge_insert(const std::string& address) {
+  if (options_.insert_limit <= 0) return {};
+  if (const auto shared = store().charge_insert(address, options_.insert_limit)) return *shared;
+  return own_limit_.charge(address);
 }
 
 std::string ScoreService::answer(std::string_view query, const std::string& address) {
@@ -302,7 +289,7 @@ std::string ScoreService::insert(std::string_view query, const std::string& addr
 int ScoreService::insert_code(std::string_view query, const std::string& address, std::string& refusal) {
   using namespace protocol;
   // A flood from one address is refused like a busy database, without reading the request further.
-  if (over_insert_limit(address)) {
+  if (!charge_insert(address).allowed) {
     refusal = "rate_limited";
     return DATABASE_GET_ERROR;
   }

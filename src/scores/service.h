@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scores/insert_limit.h"
 #include "scores/metrics.h"
 #include "scores/store.h"
 
@@ -73,7 +74,8 @@ class ScoreService {
   // The answer to the game for a failed database operation, logged and counted.
   std::string store_failed(const StoreError& e);
   std::string get(std::string_view query);
-  bool over_insert_limit(const std::string& address);
+  // Counts one insert from `address` against the limit: in the database when the store is shared.
+  LimitVerdict charge_insert(const std::string& address);
   // Throws StoreError (connect) with the reason when the database cannot be opened now.
   ScoreStore& store();
   std::vector<MapCount> map_list();
@@ -91,6 +93,5 @@ class ScoreService {
   std::chrono::steady_clock::time_point last_open_try_{};
   std::string open_error_;
 
-  std::mutex limit_mutex_;
-  std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> inserts_by_address_;
+  InsertLimit own_limit_;  // when the store does not count inserts itself
 };

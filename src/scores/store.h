@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "protocol/protocol.h"
+#include "scores/insert_limit.h"
 
 // A failed database operation. `connect` tells a database that cannot be reached from a statement that
 // failed, because the game is told the two apart.
@@ -37,6 +39,14 @@ class ScoreStore {
   virtual int count(const std::string& map) = 0;
   // Every map that has records, by name.
   virtual std::vector<MapCount> maps() = 0;
+  // For a database several services share: counts one insert from `address` against `per_minute` in the
+  // database itself, so the limit holds across them. None when the store is one service's alone (an
+  // SQLite file) and the service's own count is the whole truth.
+  virtual std::optional<LimitVerdict> charge_insert(const std::string& address, int per_minute) {
+    (void)address;
+    (void)per_minute;
+    return std::nullopt;
+  }
 };
 
 // How long a request waits for the database, and how many it may use at once.
