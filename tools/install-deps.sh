@@ -10,7 +10,8 @@ PACKAGES=(
   libgl1-mesa-dri libegl1 libegl-mesa0                      # the backend comparison's OpenGL without a display
   libcli11-dev
   libgtest-dev libbenchmark-dev
-  libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev
+  libboost-dev libsqlite3-dev libpq-dev nlohmann-json3-dev   # the service (Boost.Asio/Beast for HTTP)
+  libcpp-httplib-dev                                        # the service tests' HTTP client
   postgresql                                                # the service's tests on a throw-away cluster
   desktop-file-utils appstream mandoc man-db file systemd dpkg-dev   # the install test's validators, make package
 )

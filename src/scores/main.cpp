@@ -2,8 +2,10 @@
 #include <CLI/CLI.hpp>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,18 @@ bool open_log(const std::string& file) {
   return ok;
 }
 
+// Every connection is a descriptor: the soft limit (often 1,024) is raised toward the hard one so the
+// connection bound, not the descriptor limit, is what turns clients away.
+void raise_file_limit(int connections) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlim_t wanted = static_cast<rlim_t>(connections) + 64;
+  if (files.rlim_cur >= wanted || files.rlim_cur == files.rlim_max) return;
+  files.rlim_cur = std::min(wanted, files.rlim_max);
+  if (setrlimit(RLIMIT_NOFILE, &files) != 0)
+    std::cerr << "warning: cannot raise the open files limit: " << std::strerror(errno) << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,10 +58,14 @@ int main(int argc, char** argv) {
   app.add_option("--insert-limit", options.insert_limit, "inserts per address and minute (0: no limit)")
       ->capture_default_str();
   app.add_option("--threads", options.threads, "requests served at once")->check(CLI::Range(1, 256))->capture_default_str();
+  app.add_option("--max-connections", options.max_connections,
+                 "client connections open at once; beyond, the oldest idle one is closed")
+      ->check(CLI::Range(1, 1000000))->capture_default_str();
   std::string log_file;
   app.add_option("--log", log_file, "append the log to FILE instead of standard error; SIGHUP opens it again");
   CLI11_PARSE(app, argc, argv);
   if (!log_file.empty() && !open_log(log_file)) return 2;
+  raise_file_limit(options.max_connections);
 
   const auto maps = scan_game_maps(game, std::cerr);
   if (maps.empty()) std::cerr << "warning: no level folders with their four data files under " << game << "/data\n";

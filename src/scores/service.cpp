@@ -1,8 +1,5 @@
-// The pellaron-scores service: game actions, leaderboard pages and JSON over cpp-httplib.
+// The pellaron-scores service: game actions, leaderboard pages and JSON over its HTTP server.
 #include "scores/service.h"
-
-#include <httplib.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +8,7 @@
 #include <stdexcept>
 
 #include "protocol/keyvalue.h"
+#include "scores/http_server.h"
 #include "scores/log.h"
 #include "scores/text.h"
 #include "scores/web.h"
@@ -54,7 +52,7 @@ std::vector<Record> for_game(std::vector<Record> records) {
 }
 
 // A non-negative decimal number within [lo, hi], else none.
-std::optional<int> number_param(const httplib::Request& req, const char* name, int fallback, int lo, int hi) {
+std::optional<int> number_param(const http::Request& req, const char* name, int fallback, int lo, int hi) {
   if (!req.has_param(name)) return fallback;
   const std::string v = req.get_param_value(name);
   if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -70,16 +68,16 @@ nlohmann::json record_json(const Record& r) {
           {"version", r.version}};
 }
 
-void send_json(httplib::Response& res, const nlohmann::json& j, int status = 200) {
+void send_json(http::Response& res, const nlohmann::json& j, int status = 200) {
   res.status = status;
   res.set_content(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
 // The game posts; people and scripts get. The game's action names its route in the log.
-bool game_route(const httplib::Request& req) { return req.method == "POST"; }
-bool api_route(const httplib::Request& req) { return req.path == "/api" || req.path.rfind("/api/", 0) == 0; }
+bool game_route(const http::Request& req) { return req.method == "POST"; }
+bool api_route(const http::Request& req) { return req.path == "/api" || req.path.rfind("/api/", 0) == 0; }
 
-std::string route_of(const httplib::Request& req) {
+std::string route_of(const http::Request& req) {
   std::string route = req.method + " " + req.path;
   if (game_route(req) && req.has_param("action")) route += "?action=" + req.get_param_value("action");
   return route;
@@ -91,6 +89,7 @@ const char* status_title(int status) {
     case 405: return "Method not allowed";
     case 413: return "Request too large";
     case 414: return "Address too long";
+    case 431: return "Request header too large";
     case 503: return "Database unavailable";
     default: return status >= 500 ? "Internal error" : "Bad request";
   }
@@ -98,7 +97,7 @@ const char* status_title(int status) {
 
 // An error in the format of the route that was asked: the game's code on its last line, JSON for /api,
 // a page for people. `message` says what went wrong in words; the status's own name when empty.
-void error_answer(const httplib::Request& req, httplib::Response& res, int status, std::string message) {
+void error_answer(const http::Request& req, http::Response& res, int status, std::string message) {
   using namespace protocol;
   res.status = status;
   if (message.empty()) message = std::string(status_title(status)) + ".";
@@ -117,7 +116,7 @@ void error_answer(const httplib::Request& req, httplib::Response& res, int statu
 
 // The route pattern a request met, for the metrics' labels: raw paths and actions come from clients
 // and would let any of them add labels without end.
-std::string route_pattern(const httplib::Request& req) {
+std::string route_pattern(const http::Request& req) {
   if (game_route(req)) {
     const std::string action = req.has_param("action") ? req.get_param_value("action") : "";
     if (action == "insert_highscore" || action == "get_highscores") return "POST " + action;
@@ -145,25 +144,6 @@ struct RequestClock {
   std::chrono::steady_clock::time_point start;
 };
 thread_local RequestClock request_clock;
-
-// Counts the connections the server hands to its threads, from acceptance to close, as the library
-// itself does not tell them.
-class CountingPool : public httplib::TaskQueue {
- public:
-  CountingPool(std::size_t threads, ServiceMetrics& metrics) : pool_(threads), metrics_(metrics) {}
-  void enqueue(std::function<void()> fn) override {
-    metrics_.connection_opened();
-    pool_.enqueue([this, fn = std::move(fn)] {
-      fn();
-      metrics_.connection_closed();
-    });
-  }
-  void shutdown() override { pool_.shutdown(); }
-
- private:
-  httplib::ThreadPool pool_;
-  ServiceMetrics& metrics_;
-};
 
 }  // namespace
 
@@ -195,10 +175,13 @@ std::vector<GameMap> scan_game_maps(const std::string& game_root, std::ostream& 
 }
 
 ScoreService::ScoreService(StoreFactory open_store, std::vector<GameMap> maps, ServiceOptions options)
-    : open_store_(std::move(open_store)),
-      options_(std::move(options)),
-      server_(std::make_unique<httplib::Server>()),
-      own_limit_(options_.insert_limit) {
+    : open_store_(std::move(open_store)), options_(std::move(options)), own_limit_(options_.insert_limit) {
+  http::ServerLimits limits;
+  limits.workers = std::max(1, options_.threads);
+  limits.max_connections = static_cast<std::size_t>(std::max(1, options_.max_connections));
+  limits.request_timeout = options_.request_timeout;
+  limits.idle_timeout = options_.idle_timeout;
+  server_ = std::make_unique<http::Server>(limits);
   for (auto& m : maps) maps_[m.name] = m.checksum;
   routes();
 }
@@ -206,42 +189,19 @@ ScoreService::ScoreService(StoreFactory open_store, std::vector<GameMap> maps, S
 ScoreService::~ScoreService() { stop(); }
 
 int ScoreService::start() {
-  const int threads = std::max(1, options_.threads);
-  server_->new_task_queue = [this, threads] { return new CountingPool(static_cast<std::size_t>(threads), metrics_); };
-  server_->set_read_timeout(5, 0);
-  server_->set_write_timeout(5, 0);
-  server_->set_idle_interval(0, 100000);
-  server_->set_keep_alive_max_count(100);
-  server_->set_keep_alive_timeout(5);
-  server_->set_payload_max_length(64 * 1024);
-  // The library listens with a backlog of 5, which drops the connections of a burst of clients into
-  // SYN retries of a second; the socket is listened on again with a deeper queue once it is bound.
-  auto listen_fd = std::make_shared<int>(-1);
-  server_->set_socket_options([listen_fd](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    *listen_fd = sock;
+  server_->set_connection_counter([this](int change) {
+    if (change > 0) {
+      metrics_.connection_opened();
+    } else {
+      metrics_.connection_closed();
+    }
   });
-  int port = options_.port;
-  if (port == 0) {
-    port = server_->bind_to_any_port(options_.bind);
-    if (port < 0) throw std::runtime_error("cannot bind " + options_.bind + " to a free port");
-  } else if (!server_->bind_to_port(options_.bind, port)) {
-    throw std::runtime_error("cannot bind " + options_.bind + ":" + std::to_string(port));
-  }
-  if (*listen_fd >= 0) ::listen(*listen_fd, 1024);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  return port;
+  return server_->start(options_.bind, options_.port);
 }
 
-void ScoreService::wait() {
-  if (thread_.joinable()) thread_.join();
-}
+void ScoreService::wait() { server_->wait(); }
 
-void ScoreService::stop() {
-  server_->stop();
-  wait();
-}
+void ScoreService::stop() { server_->stop(); }
 
 ScoreStore& ScoreService::store() {
   std::lock_guard<std::mutex> lock(store_mutex_);
@@ -334,12 +294,11 @@ std::vector<MapCount> ScoreService::map_list() {
 void ScoreService::routes() {
   auto& svr = *server_;
 
-  svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+  svr.set_pre_routing_handler([](const http::Request& req) {
     scores_log::request_started(&req, req.remote_addr, route_of(req));
     request_clock = {&req, std::chrono::steady_clock::now()};
-    return httplib::Server::HandlerResponse::Unhandled;
   });
-  svr.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+  svr.set_logger([this](const http::Request& req, const http::Response& res) {
     scores_log::request_answered(&req, req.remote_addr, route_of(req), res.status);
     double seconds = -1;
     if (request_clock.id == &req)
@@ -349,15 +308,13 @@ void ScoreService::routes() {
   });
   // Errors the library answers itself (no such page, a malformed or oversized request) get the route's
   // format too; an answer a route has written already stays.
-  svr.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        error_answer(req, res, res.status, "");
-        return httplib::Server::HandlerResponse::Handled;
-      }));
+  svr.set_error_handler([](const http::Request& req, http::Response& res) {
+    if (!res.body.empty()) return;
+    error_answer(req, res, res.status, "");
+  });
   // A database failure on a page or in the JSON ends its route here; the game's actions answer theirs
   // with its codes themselves.
-  svr.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+  svr.set_exception_handler([this](const http::Request& req, http::Response& res, std::exception_ptr ep) {
     try {
       std::rethrow_exception(ep);
     } catch (const StoreError& e) {
@@ -375,7 +332,7 @@ void ScoreService::routes() {
   });
 
   // The game posts to whatever script its settings name; the query is in the target and the body.
-  svr.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+  svr.Post(".*", [this](const http::Request& req, http::Response& res) {
     std::string_view query;
     const auto mark = req.target.find('?');
     if (mark != std::string::npos) {
@@ -386,7 +343,7 @@ void ScoreService::routes() {
     res.set_content(answer(query, req.remote_addr), "text/plain");
   });
 
-  svr.Get("/", [this](const httplib::Request&, httplib::Response& res) {
+  svr.Get("/", [this](const http::Request&, http::Response& res) {
     std::vector<MapBoard> boards;
     for (const auto& m : map_list()) {
       MapBoard b{m.map, m.records, {}};
@@ -396,7 +353,7 @@ void ScoreService::routes() {
     res.set_content(render_index(boards), "text/html; charset=utf-8");
   });
 
-  svr.Get("/map/(.+)", [this](const httplib::Request& req, httplib::Response& res) {
+  svr.Get("/map/(.+)", [this](const http::Request& req, http::Response& res) {
     const std::string map = req.matches[1];
     const auto page = number_param(req, "page", 1, 1, 1000000);
     if (!page) return error_answer(req, res, 400, "The page number is not a number.");
@@ -409,7 +366,7 @@ void ScoreService::routes() {
   });
 
   // For a load balancer or systemd watchdog script: one cheap query, plain text.
-  svr.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+  svr.Get("/healthz", [this](const http::Request&, http::Response& res) {
     try {
       store().count("");
       res.set_content("ok\n", "text/plain");
@@ -422,11 +379,15 @@ void ScoreService::routes() {
     }
   });
 
-  svr.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(metrics_.exposition(), "text/plain; version=0.0.4; charset=utf-8");
-  });
+  // Answered on the I/O thread, so it still answers while every worker waits for the database.
+  svr.Get(
+      "/metrics",
+      [this](const http::Request&, http::Response& res) {
+        res.set_content(metrics_.exposition(), "text/plain; version=0.0.4; charset=utf-8");
+      },
+      http::Runs::io);
 
-  svr.Get("/api/maps", [this](const httplib::Request&, httplib::Response& res) {
+  svr.Get("/api/maps", [this](const http::Request&, http::Response& res) {
     nlohmann::json maps = nlohmann::json::array();
     for (const auto& m : map_list()) {
       nlohmann::json j{{"map", m.map}, {"records", m.records}, {"served", maps_.count(m.map) > 0}};
@@ -436,7 +397,7 @@ void ScoreService::routes() {
     send_json(res, {{"maps", maps}});
   });
 
-  svr.Get("/api/scores", [this](const httplib::Request& req, httplib::Response& res) {
+  svr.Get("/api/scores", [this](const http::Request& req, http::Response& res) {
     const std::string map = req.get_param_value("map");
     const auto start = number_param(req, "start", 1, 1, 1000000000);
     const auto count = number_param(req, "count", 10, 1, 100);

@@ -19,7 +19,7 @@
 #include "scores/metrics.h"
 #include "scores/store.h"
 
-namespace httplib {
+namespace http {
 class Server;
 }
 
@@ -39,6 +39,9 @@ struct ServiceOptions {
   std::vector<std::string> versions{"1.36"};  // game versions whose records are taken
   int insert_limit = 10;                       // inserts per address and minute; 0 for no limit
   int threads = 8;                             // requests served at once
+  int max_connections = 2000;                  // open at once; beyond, the oldest idle one is closed
+  std::chrono::milliseconds request_timeout{10000};  // a request's header and body together
+  std::chrono::milliseconds idle_timeout{5000};      // a kept-alive connection between requests
   int page_size = 50;                          // records per page of a map's web page
 };
 
@@ -85,8 +88,7 @@ class ScoreService {
   std::map<std::string, int32_t> maps_;
   ServiceOptions options_;
   ServiceMetrics metrics_;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  std::unique_ptr<http::Server> server_;
 
   std::mutex store_mutex_;
   std::unique_ptr<ScoreStore> store_;
