@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -99,13 +100,15 @@ class GameProcess : public ::testing::Test {
     return false;
   }
 
-  // Waits until the recording at `path` has grown by `bytes` after its header: the main loop runs.
-  static bool wait_for_frames(const fs::path& path, std::uintmax_t bytes) {
+  // Waits until the level has loaded (its last loader prints the data checksum as the third line) and the
+  // recording at `path` has grown by `bytes` since: the main loop runs.
+  bool wait_for_frames(const fs::path& path, std::uintmax_t bytes) const {
     std::uintmax_t header = 0;
     return wait_until([&] {
+             const std::string out = read_file((root / "out.txt").string());
              std::error_code ec;
              header = fs::file_size(path, ec);
-             return !ec && header > 0;
+             return std::count(out.begin(), out.end(), '\n') >= 3 && !ec && header > 0;
            }) &&
            wait_until([&] {
              std::error_code ec;

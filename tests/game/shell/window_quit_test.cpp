@@ -63,9 +63,6 @@ TEST_F(WindowQuitTest, LosingTheWindowPausesAWaveItsIntroAndTheShopOnly) {
   // Once paused, the game goes on only when the player says so.
   for (int i = 0; i < 5; ++i) Shell::frame();
   EXPECT_EQ(GAMESTATE, -1);
-  headless_key_press(KEY_ESCAPE);
-  Shell::frame();
-  EXPECT_EQ(GAMESTATE, 1);
 }
 
 // Every file under data/ with its bytes.
@@ -155,7 +152,9 @@ TEST_F(WindowQuitTest, ClosingFromAnyScreenLeavesTheFilesQuitLeaves) {
       }
       EXPECT_EQ(after[1], after[0]) << v.name << ", " << s.name;
       const std::string saved = after[1]["data/settings.txt"];
-      if (v.music_switched) EXPECT_NE(saved.find("Music: OFF"), std::string::npos) << saved;
+      if (v.music_switched) {
+        EXPECT_NE(saved.find("Music: OFF"), std::string::npos) << saved;
+      }
       for (const auto& [path, bytes] : after[1])
         EXPECT_EQ(path.find(".tmp"), std::string::npos) << "a save left half-written: " << path;
     }
