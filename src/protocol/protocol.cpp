@@ -194,8 +194,10 @@ std::string error_message(int code) {
   static const char* const messages[] = {"01:CHECKSUM WRONG",      "02:MISSING DATA",       "03:DATABASE GET ERROR",
                                          "04:DATABASE CONNECT ERROR", "05:INVALID OPTIONS",  "06:COL DOES NOT EXIST",
                                          "07:DATATYPE WRONG",      "08:STARTLINE WRONG",    "09:LINECOUNT WRONG",
-                                         "10:INVALID CHARS",       "11:NO ACTION"};
-  if (code > -1 || code < -11) return "";
+                                         "10:INVALID CHARS",       "11:NO ACTION",
+                                         "12:TOO MANY RECORDS, WAIT A MINUTE"};
+  constexpr int kCodes = static_cast<int>(sizeof messages / sizeof messages[0]);
+  if (code > -1 || code < -kCodes) return "";
   return messages[-code - 1];
 }
 

@@ -60,8 +60,10 @@ enum Error : int {
   LINECOUNT_WRONG = -9,
   INVALID_CHARS = -10,
   NO_ACTION = -11,
+  // The sender's address used up its inserts for the minute (the service's per-address limit).
+  TOO_MANY_INSERTS = -12,
 };
-// "01:CHECKSUM WRONG" ... "11:NO ACTION" for the codes above, "" for any other value.
+// "01:CHECKSUM WRONG" ... "12:TOO MANY RECORDS, WAIT A MINUTE" for the codes above, "" for any other value.
 std::string error_message(int code);
 
 // One highscore record as it travels; date (POSIX seconds) only in answers, position only in pages.

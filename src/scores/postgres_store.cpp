@@ -1,5 +1,8 @@
 // The PostgreSQL store: a pool of connections opened as needed; an insert ranks under a per-map lock.
 #include <libpq-fe.h>
+#include <poll.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +13,8 @@
 #include "scores/store.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 const char* const SCHEMA =
     "CREATE TABLE IF NOT EXISTS scores ("
@@ -61,9 +66,12 @@ struct Result {
 class PostgresStore : public ScoreStore {
  public:
   PostgresStore(const std::string& conninfo, const StoreLimits& limits)
-      : conninfo_(conninfo), max_open_(std::max(1, limits.connections)), wait_(limits.wait) {
+      : conninfo_(conninfo),
+        max_open_(std::max(1, limits.connections)),
+        wait_(limits.wait),
+        answer_(std::max(limits.answer, std::chrono::milliseconds(100))) {
     // The first connection makes the table and tells at once whether the database can be reached.
-    free_.push_back(connect(true));
+    free_.push_back(connect(true, Clock::now() + answer_));
     open_ = 1;
   }
   ~PostgresStore() override {
@@ -145,63 +153,127 @@ class PostgresStore : public ScoreStore {
   }
 
  private:
-  // A connection borrowed from the pool for one operation.
+  // A connection borrowed from the pool for one operation, which must be over by `deadline`.
   struct Lease {
     PostgresStore& store;
+    Clock::time_point deadline;
     PGconn* conn;
-    explicit Lease(PostgresStore& s) : store(s), conn(s.acquire()) {}
+    explicit Lease(PostgresStore& s) : store(s), deadline(Clock::now() + s.answer_), conn(s.acquire(deadline)) {}
     ~Lease() { store.give_back(conn); }
   };
 
+  // A transaction that failed is undone, unless its connection was dropped (which undoes it as well).
   void rollback(Lease& c) {
-    if (c.conn && PQstatus(c.conn) == CONNECTION_OK) {
-      Result rollback(PQexec(c.conn, "ROLLBACK"));
-      if (PQresultStatus(rollback.r) != PGRES_COMMAND_OK)
-        scores_log::error(std::string("postgresql: rollback: ") + PQerrorMessage(c.conn));
+    try {
+      if (c.conn && PQstatus(c.conn) == CONNECTION_OK) PQclear(run(c, "ROLLBACK", {}, PGRES_COMMAND_OK));
+    } catch (const StoreError& e) {
+      scores_log::error(std::string("postgresql: rollback: ") + e.what());
     }
   }
 
-  PGconn* connect(bool make_schema) {
-    PGconn* c = PQconnectdb(conninfo_.c_str());
-    if (PQstatus(c) != CONNECTION_OK) {
-      const std::string why = PQerrorMessage(c);
-      PQfinish(c);
-      throw StoreError(true, "postgresql: " + why);
-    }
-    auto fail = [&](PGresult* r) {
-      const std::string why = PQerrorMessage(c);
-      PQclear(r);
+  // Opens a connection without blocking past `deadline`. Our settings come before the operator's
+  // connection string, so any it names itself win: TCP keepalives find a peer that vanished while a
+  // connection sat idle in the pool; the server gives up a statement (a lock wait) after answer_.
+  PGconn* connect(bool make_schema, Clock::time_point deadline) {
+    const std::string timeout = std::to_string(std::max<long long>(2, (answer_.count() + 999) / 1000));
+    const std::string user_timeout = std::to_string(answer_.count());
+    const char* keys[] = {"connect_timeout", "keepalives",       "keepalives_idle", "keepalives_interval",
+                          "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
+    const char* values[] = {timeout.c_str(), "1", "10", "5", "3", user_timeout.c_str(), conninfo_.c_str(), nullptr};
+    PGconn* c = PQconnectStartParams(keys, values, 1);
+    if (!c) throw StoreError(true, "postgresql: out of memory");
+    auto fail = [&](const std::string& why) {
       PQfinish(c);
       throw StoreError(true, "postgresql: " + why);
     };
+    if (PQstatus(c) == CONNECTION_BAD) fail(PQerrorMessage(c));
+    for (PostgresPollingStatusType st = PGRES_POLLING_WRITING; st != PGRES_POLLING_OK; st = PQconnectPoll(c)) {
+      if (st == PGRES_POLLING_FAILED) fail(PQerrorMessage(c));
+      if (!wait_socket(c, st == PGRES_POLLING_WRITING, deadline))
+        fail("no answer to the connection within " + std::to_string(answer_.count()) + " ms");
+    }
+    auto command = [&](const std::string& sql, ExecStatusType want) {
+      bool timed_out = false;
+      PGresult* r = PQsendQuery(c, sql.c_str()) ? await_result(c, deadline, timed_out) : nullptr;
+      if (!r || PQresultStatus(r) != want) {
+        const std::string why = timed_out ? "no answer within " + std::to_string(answer_.count()) + " ms"
+                                : r       ? PQresultErrorMessage(r)
+                                          : PQerrorMessage(c);
+        PQclear(r);
+        fail(why);
+      }
+      PQclear(r);
+    };
+    // Quiet the notices of an existing table.
+    command("SET client_min_messages = warning; SET statement_timeout = " + std::to_string(answer_.count()),
+            PGRES_COMMAND_OK);
     if (make_schema) {
-      // Quiet the notices of an existing table; the lock keeps two services starting together apart.
-      PGresult* r = PQexec(c, "SET client_min_messages = warning; SELECT pg_advisory_lock(7357001);");
-      if (PQresultStatus(r) != PGRES_TUPLES_OK) fail(r);
-      PQclear(r);
-      r = PQexec(c, SCHEMA);
-      if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
-      PQclear(r);
-      r = PQexec(c, "SELECT pg_advisory_unlock(7357001)");
-      if (PQresultStatus(r) != PGRES_TUPLES_OK) fail(r);
-      PQclear(r);
+      // The lock keeps two services starting together apart.
+      command("SELECT pg_advisory_lock(7357001)", PGRES_TUPLES_OK);
+      command(SCHEMA, PGRES_COMMAND_OK);
+      command("SELECT pg_advisory_unlock(7357001)", PGRES_TUPLES_OK);
     }
     const std::pair<const char*, const char*> statements[] = {
         {"insert", INSERT_SQL}, {"rank", RANK_SQL},   {"page", PAGE_SQL},          {"count", COUNT_SQL},
         {"maps", MAPS_SQL},     {"limit", LIMIT_SQL}, {"limit_lock", LIMIT_LOCK_SQL}};
     for (const auto& [name, sql] : statements) {
-      PGresult* r = PQprepare(c, name, sql, 0, nullptr);
-      if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r);
+      bool timed_out = false;
+      PGresult* r = PQsendPrepare(c, name, sql, 0, nullptr) ? await_result(c, deadline, timed_out) : nullptr;
+      if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) {
+        const std::string why = timed_out ? "no answer within " + std::to_string(answer_.count()) + " ms"
+                                : r       ? PQresultErrorMessage(r)
+                                          : PQerrorMessage(c);
+        PQclear(r);
+        fail(why);
+      }
       PQclear(r);
     }
     return c;
   }
 
+  // Whether the connection's socket became ready before `deadline`.
+  static bool wait_socket(PGconn* c, bool for_write, Clock::time_point deadline) {
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{PQsocket(c), static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
+      const int n = ::poll(&p, 1, static_cast<int>(left));
+      // An error of the socket itself is libpq's to report.
+      if (n > 0 || (n < 0 && errno != EINTR)) return true;
+    }
+  }
+
+  // The result of the command just sent (the first failed one of several, else the last), read without
+  // blocking past `deadline`; null when the time ran out (`timed_out`) or the connection broke.
+  static PGresult* await_result(PGconn* c, Clock::time_point deadline, bool& timed_out) {
+    PGresult* kept = nullptr;
+    for (;;) {
+      while (PQisBusy(c)) {
+        if (!wait_socket(c, false, deadline)) timed_out = true;
+        if (timed_out || !PQconsumeInput(c)) {
+          PQclear(kept);
+          return nullptr;
+        }
+      }
+      PGresult* r = PQgetResult(c);
+      if (!r) return kept;
+      const auto st = kept ? PQresultStatus(kept) : PGRES_COMMAND_OK;
+      if (st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR) {
+        PQclear(r);
+      } else {
+        PQclear(kept);
+        kept = r;
+      }
+    }
+  }
+
   // A free connection, or a new one while fewer than max_open_ are open; otherwise waits for one to
-  // come back, at most wait_, and then fails as a database that cannot be reached.
-  PGconn* acquire() {
+  // come back, at most wait_ (and never past the operation's deadline), and then fails as a database
+  // that cannot be reached.
+  PGconn* acquire(Clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!available_.wait_for(lock, wait_, [&] { return !free_.empty() || open_ < max_open_; }))
+    const auto until = std::min(deadline, Clock::now() + wait_);
+    if (!available_.wait_until(lock, until, [&] { return !free_.empty() || open_ < max_open_; }))
       throw StoreError(true, "postgresql: all " + std::to_string(max_open_) + " connections stayed busy for " +
                                  std::to_string(wait_.count()) + " ms");
     if (!free_.empty()) {
@@ -212,14 +284,15 @@ class PostgresStore : public ScoreStore {
     ++open_;
     lock.unlock();
     try {
-      return connect(false);
+      return connect(false, deadline);
     } catch (...) {
       give_back(nullptr);
       throw;
     }
   }
 
-  // A connection that broke (or none, after a failed connect) is closed, which frees its place.
+  // A connection that broke (or none, after a failed connect or a dropped one) is closed, which frees
+  // its place.
   void give_back(PGconn* c) {
     if (c && PQstatus(c) != CONNECTION_OK) {
       PQfinish(c);
@@ -236,23 +309,35 @@ class PostgresStore : public ScoreStore {
     available_.notify_one();
   }
 
-  // Runs a prepared statement (or, with no parameters and a name in capitals, a plain command).
+  // Runs a prepared statement (or, with no parameters and a name in capitals, a plain command). A
+  // server that does not answer by the lease's deadline loses the connection: what it would still
+  // send belongs to no one, and closing it ends the session's transaction there.
   PGresult* run(Lease& c, const char* name, std::initializer_list<const char*> params,
                 ExecStatusType want = PGRES_TUPLES_OK) {
     if (PQstatus(c.conn) != CONNECTION_OK) {
       PQfinish(c.conn);
       c.conn = nullptr;
-      c.conn = connect(false);
+      c.conn = connect(false, c.deadline);
     }
     const bool command = name[0] >= 'A' && name[0] <= 'Z';
     std::vector<const char*> values(params);
-    PGresult* r = command ? PQexec(c.conn, name)
-                          : PQexecPrepared(c.conn, name, static_cast<int>(values.size()), values.data(), nullptr,
-                                           nullptr, 0);
-    if (PQresultStatus(r) != want) {
-      const std::string why = PQerrorMessage(c.conn);
+    const int sent = command ? PQsendQuery(c.conn, name)
+                             : PQsendQueryPrepared(c.conn, name, static_cast<int>(values.size()), values.data(),
+                                                   nullptr, nullptr, 0);
+    bool timed_out = false;
+    PGresult* r = sent ? await_result(c.conn, c.deadline, timed_out) : nullptr;
+    if (timed_out) {
+      PQfinish(c.conn);
+      c.conn = nullptr;
+      throw StoreError(true, "postgresql: no answer within " + std::to_string(answer_.count()) + " ms");
+    }
+    if (!r || PQresultStatus(r) != want) {
+      const std::string why = r ? PQresultErrorMessage(r) : PQerrorMessage(c.conn);
+      // A statement the server gave up on after statement_timeout is a database that does not answer.
+      const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+      const bool cancelled = state && std::string(state) == "57014";
       PQclear(r);
-      throw StoreError(PQstatus(c.conn) != CONNECTION_OK, "postgresql: " + why);
+      throw StoreError(cancelled || PQstatus(c.conn) != CONNECTION_OK, "postgresql: " + why);
     }
     return r;
   }
@@ -260,6 +345,7 @@ class PostgresStore : public ScoreStore {
   std::string conninfo_;
   const int max_open_;
   const std::chrono::milliseconds wait_;
+  const std::chrono::milliseconds answer_;
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<PGconn*> free_;

@@ -227,17 +227,17 @@ LimitVerdict ScoreService::charge_insert(const std::string& address) {
   return own_limit_.charge(address);
 }
 
-std::string ScoreService::answer(std::string_view query, const std::string& address) {
+std::string ScoreService::answer(std::string_view query, const std::string& address, int* retry_after) {
   const std::string action = protocol::query_action(query);
-  if (action == "insert_highscore") return insert(query, address);
+  if (action == "insert_highscore") return insert(query, address, retry_after);
   if (action == "get_highscores") return get(query);
   return protocol::position_answer(protocol::NO_ACTION);
 }
 
-std::string ScoreService::insert(std::string_view query, const std::string& address) {
+std::string ScoreService::insert(std::string_view query, const std::string& address, int* retry_after) {
   std::string refusal;
   try {
-    const int code = insert_code(query, address, refusal);
+    const int code = insert_code(query, address, refusal, retry_after);
     metrics_.insert(code > 0 ? "accepted" : refusal.empty() ? code_name(code) : refusal);
     return protocol::position_answer(code);
   } catch (const StoreError& e) {
@@ -246,13 +246,9 @@ std::string ScoreService::insert(std::string_view query, const std::string& addr
   }
 }
 
-int ScoreService::insert_code(std::string_view query, const std::string& address, std::string& refusal) {
+int ScoreService::insert_code(std::string_view query, const std::string& address, std::string& refusal,
+                              int* retry_after) {
   using namespace protocol;
-  // A flood from one address is refused like a busy database, without reading the request further.
-  if (!charge_insert(address).allowed) {
-    refusal = "rate_limited";
-    return DATABASE_GET_ERROR;
-  }
   InsertRequest in = parse_insert_query(query);
   if (in.error) return in.error;
   Record& r = in.record;
@@ -264,6 +260,14 @@ int ScoreService::insert_code(std::string_view query, const std::string& address
   if (r.time <= 0 || r.score < 0) return DATATYPE_WRONG;
   const auto served = maps_.find(r.map);
   if (served == maps_.end() || served->second != r.checksum) return CHECKSUM_WRONG;
+  // Only a record that would be stored counts against its sender, so a client's broken requests never
+  // use up a player's inserts.
+  const LimitVerdict limit = charge_insert(address);
+  if (!limit.allowed) {
+    refusal = "rate_limited";
+    if (retry_after) *retry_after = static_cast<int>(limit.retry_after.count());
+    return TOO_MANY_INSERTS;
+  }
   r.date = now_seconds();
   return store().insert(r);
 }
@@ -340,7 +344,13 @@ void ScoreService::routes() {
     } else {
       query = req.body;
     }
-    res.set_content(answer(query, req.remote_addr), "text/plain");
+    int retry_after = 0;
+    res.set_content(answer(query, req.remote_addr, &retry_after), "text/plain");
+    // The refusal of the limit is told in HTTP's terms too, for proxies and scripts.
+    if (retry_after > 0) {
+      res.status = 429;
+      res.set_header("Retry-After", std::to_string(retry_after));
+    }
   });
 
   svr.Get("/", [this](const http::Request&, http::Response& res) {

@@ -65,15 +65,17 @@ class ScoreService {
   void stop();
 
   // The answer line for one game query (from its "?" on), sent from `address`.
-  std::string answer(std::string_view query, const std::string& address);
+  // An insert refused by the per-address limit sets `retry_after` (when given) to the seconds until the
+  // address may send again; it is left alone otherwise.
+  std::string answer(std::string_view query, const std::string& address, int* retry_after = nullptr);
 
   // What /metrics shows.
   const ServiceMetrics& metrics() const { return metrics_; }
 
  private:
-  std::string insert(std::string_view query, const std::string& address);
+  std::string insert(std::string_view query, const std::string& address, int* retry_after);
   // The insert's answer code: its rank, or why it was refused in `refusal` ("rate_limited" or the code's name).
-  int insert_code(std::string_view query, const std::string& address, std::string& refusal);
+  int insert_code(std::string_view query, const std::string& address, std::string& refusal, int* retry_after);
   // The answer to the game for a failed database operation, logged and counted.
   std::string store_failed(const StoreError& e);
   std::string get(std::string_view query);

@@ -56,6 +56,10 @@ struct StoreLimits {
   // Longest wait for a free connection (or, in SQLite, for the one connection); then the operation
   // fails with a connect StoreError, so a busy database answers an error instead of holding the client.
   std::chrono::milliseconds wait{2000};
+  // Longest a PostgreSQL operation may take from its start, the wait for a connection included: a server
+  // that stops answering (stopped, overloaded, its host gone) fails it as a database that cannot be
+  // reached, and its connection is dropped. The server gives up a statement after as long itself.
+  std::chrono::milliseconds answer{2000};
 };
 
 // "sqlite:FILE" (the file is created when missing), or a PostgreSQL connection string

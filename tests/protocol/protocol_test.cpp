@@ -153,7 +153,8 @@ TEST(ProtocolAnswer, PositionTextAndErrorMessages) {
   EXPECT_EQ(error_message(-10), "10:INVALID CHARS");
   EXPECT_EQ(error_message(-11), "11:NO ACTION");
   EXPECT_EQ(error_message(0), "");
-  EXPECT_EQ(error_message(-12), "");
+  EXPECT_EQ(error_message(-12), "12:TOO MANY RECORDS, WAIT A MINUTE");
+  EXPECT_EQ(error_message(-13), "");
 }
 
 TEST(ProtocolRequest, TheGamesHttpRequestCarriesTheQueryTwice) {

@@ -107,7 +107,7 @@ TEST_F(InstancesTest, TheInsertLimitHoldsAcrossPrograms) {
   EXPECT_EQ(ranks[0], 1);
   EXPECT_EQ(ranks[1], 2);
   EXPECT_EQ(ranks[2], 3);
-  EXPECT_LT(ranks[3], 0);
-  EXPECT_LT(ranks[4], 0);
+  EXPECT_EQ(ranks[3], TOO_MANY_INSERTS);
+  EXPECT_EQ(ranks[4], TOO_MANY_INSERTS);
   EXPECT_EQ(parse_records(last_line(game_exchange(both.port(0), get_query("alpha", 1, 10))), 1).size(), 3u);
 }

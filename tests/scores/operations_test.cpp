@@ -104,7 +104,7 @@ TEST(ServiceOperations, MetricsCountRequestsByRoutePatternInsertsAndStoreErrors)
             0);
   // Over the limit of one insert a minute, then a record for another map's checksum.
   EXPECT_EQ(last_line(game_exchange(s.port, insert_query(alpha_record("bob"), {1, 2, 3, 4}))),
-            position_answer(DATABASE_GET_ERROR));
+            position_answer(TOO_MANY_INSERTS));
   Served down = serve([]() -> std::unique_ptr<ScoreStore> { return std::make_unique<DownStore>(); }, 0);
   Record wrong = alpha_record("cid");
   wrong.checksum += 1;
@@ -119,7 +119,8 @@ TEST(ServiceOperations, MetricsCountRequestsByRoutePatternInsertsAndStoreErrors)
   EXPECT_EQ(sample(text, R"(pellaron_scores_requests_total{route="GET /map/{name}",status="200"})"), 1);
   EXPECT_EQ(sample(text, R"(pellaron_scores_requests_total{route="GET /map/{name}",status="404"})"), 1);
   EXPECT_EQ(sample(text, R"(pellaron_scores_requests_total{route="other",status="404"})"), 1);
-  EXPECT_EQ(sample(text, R"(pellaron_scores_requests_total{route="POST insert_highscore",status="200"})"), 2);
+  EXPECT_EQ(sample(text, R"(pellaron_scores_requests_total{route="POST insert_highscore",status="200"})"), 1);
+  EXPECT_EQ(sample(text, R"(pellaron_scores_requests_total{route="POST insert_highscore",status="429"})"), 1);
   EXPECT_EQ(text.find("someone-elses-name"), std::string::npos);
   EXPECT_EQ(sample(text, R"(pellaron_scores_inserts_total{result="accepted"})"), 1);
   EXPECT_EQ(sample(text, R"(pellaron_scores_inserts_total{result="rate_limited"})"), 1);

@@ -310,12 +310,27 @@ TEST_P(ServiceTest, LeaderboardPagesShowTopTenAndTheWholeTablePaged) {
   EXPECT_EQ(bad->status, 400);
 }
 
-TEST_P(ServiceTest, InsertsBeyondTheLimitPerAddressAreRefused) {
+// Only records that would be stored count: a client's broken or refused requests leave the player's
+// inserts alone. The refusal has its own code for the game and says when to come back in HTTP.
+TEST_P(ServiceTest, InsertsBeyondTheLimitPerAddressAreRefusedWithTheirOwnCode) {
   ServiceOptions o;
   o.insert_limit = 3;
   start(o);
+  Record wrong = record("N", 1000);
+  wrong.checksum += 1;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(position_text(send("?action=insert_highscore&0102")), std::to_string(MISSING_DATA));
+    EXPECT_EQ(insert(wrong), CHECKSUM_WRONG);
+  }
   for (int i = 0; i < 3; ++i) EXPECT_GE(insert(record("N", 1000 + i)), 1);
-  EXPECT_EQ(insert(record("N", 999)), DATABASE_GET_ERROR);
+  const std::string refused = game_exchange(port_, insert_query(record("N", 999), {1, 2, 3, 4}));
+  EXPECT_EQ(refused.rfind("HTTP/1.1 429 ", 0), 0u) << refused;
+  const auto retry = refused.find("Retry-After: ");
+  ASSERT_NE(retry, std::string::npos) << refused;
+  const int seconds = std::atoi(refused.c_str() + retry + 13);
+  EXPECT_GE(seconds, 1);
+  EXPECT_LE(seconds, 60);
+  EXPECT_EQ(last_line(refused), position_answer(TOO_MANY_INSERTS));
   EXPECT_EQ(page("alpha", 1, 10).size(), 3u);  // reading is not limited
 }
 
