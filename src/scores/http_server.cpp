@@ -1,5 +1,6 @@
-// The service's HTTP/1.1 server on Boost.Asio with Boost.Beast's request parser: one I/O thread owns every
-// connection, so slow, idle or hostile clients cost a socket and a timer each, never a thread.
+// The service's HTTP/1.1 server on Boost.Asio with Boost.Beast's request parser: a few I/O threads serve every
+// connection, each on a strand of its own, so slow, idle or hostile clients cost a socket and a timer each,
+// never a thread.
 #include "scores/http_server.h"
 
 #include <netinet/in.h>
@@ -105,8 +106,10 @@ class RequestParser : public beast::http::basic_parser<true> {
       ec = beast::http::error::header_limit;
       return;
     }
-    // Two lengths, even equal ones, are how a request is smuggled past a proxy that reads the other one.
-    if (name == beast::http::field::content_length && ++lengths_ > 1) {
+    // Two lengths, even equal ones (or a list in one field), are how a request is smuggled past a proxy
+    // that reads the other one.
+    if (name == beast::http::field::content_length &&
+        (++lengths_ > 1 || std::string_view(value.data(), value.size()).find(',') != std::string_view::npos)) {
       refusal = 400;
       ec = beast::http::error::bad_content_length;
       return;
@@ -198,17 +201,20 @@ struct Server::Impl {
 
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
-  tcp::acceptor acceptor{io};
-  asio::steady_timer accept_pause{io};
-  asio::steady_timer grace{io};
+  asio::strand<asio::io_context::executor_type> accept_strand = asio::make_strand(io);
+  tcp::acceptor acceptor{accept_strand};
+  asio::steady_timer accept_pause{accept_strand};
+  asio::steady_timer grace{accept_strand};
   asio::thread_pool pool;
-  std::thread io_thread;
+  std::vector<std::thread> io_threads;
 
-  // Owned by the I/O thread. Every open connection, and in the order they began to wait, those idle
-  // (no byte of a request yet) and those still reading a request: the first to close when full.
+  // Every open connection, and in the order they began to wait, those idle (no byte of a request yet)
+  // and those still reading a request: the first to close when full. A session's own state belongs to
+  // its strand; these lists and its place in them to `mutex`.
+  std::mutex mutex;
   std::unordered_set<Session*> open;
   std::list<Session*> idle, reading;
-  bool stopping = false;
+  std::atomic<bool> stopping{false};
 
   std::mutex stop_mutex;  // one stop() at a time
   std::mutex state_mutex;
@@ -216,9 +222,11 @@ struct Server::Impl {
   bool started = false, stopped = false;
 
   void accept();
+  // With `mutex` held: takes the connection idle the longest (else the one longest over its request) out
+  // of the lists and has it closed on its strand.
   bool close_oldest_waiting();
   void begin_stop();
-  void maybe_done();
+  void finish() { io.stop(); }
   // Finds the route for a request: a handler, or the refusal status in res with Allow set for 405.
   const Route* route(Request& req, Response& res) const;
 };
@@ -226,15 +234,28 @@ struct Server::Impl {
 class Server::Impl::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(Impl& server, tcp::socket socket)
-      : server_(server), socket_(std::move(socket)), timer_(server.io), buffer_(server.limits.max_header_bytes + 4096) {}
+      : server_(server),
+        socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
+        buffer_(server.limits.max_header_bytes + 4096) {}
+  // A session let go unclosed (its start never ran before the server stopped) leaves no trace either.
+  ~Session() {
+    if (state_ == State::closed) return;
+    {
+      std::lock_guard<std::mutex> lock(server_.mutex);
+      leave_lists_locked();
+      server_.open.erase(this);
+    }
+    if (server_.server.connection_counter_) server_.server.connection_counter_(-1);
+  }
 
+  // On the session's strand from here on.
   void start() {
     error_code ec;
     socket_.set_option(tcp::no_delay(true), ec);
     const auto remote = socket_.remote_endpoint(ec);
     if (!ec) address_ = remote.address().to_string();
-    server_.open.insert(this);
-    if (server_.server.connection_counter_) server_.server.connection_counter_(+1);
+    if (server_.stopping) return close();
     // A fresh connection's first request has the request deadline from its acceptance on.
     wait_for_request(server_.limits.request_timeout);
   }
@@ -242,15 +263,26 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
   // Closes at once, unread bytes and all: for a client out of time, one pushed out, or the server's stop.
   void close() {
     if (state_ == State::closed) return;
-    leave_lists();
     state_ = State::closed;
     cancelled_.store(true);
     error_code ec;
     timer_.cancel();
     socket_.close(ec);
-    server_.open.erase(this);
+    bool last = false;
+    {
+      std::lock_guard<std::mutex> lock(server_.mutex);
+      leave_lists_locked();
+      server_.open.erase(this);
+      last = server_.stopping && server_.open.empty();
+    }
     if (server_.server.connection_counter_) server_.server.connection_counter_(-1);
-    server_.maybe_done();
+    if (last) server_.finish();
+  }
+
+  // Runs `fn` on the session's strand, if the session still lives.
+  template <class Fn>
+  static void on_strand(Session* s, Fn fn) {
+    if (auto self = s->weak_from_this().lock()) asio::post(self->socket_.get_executor(), [self, fn] { fn(*self); });
   }
 
   // When the server stops: a connection with no request in flight goes now; one with a request is
@@ -261,10 +293,23 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
 
  private:
   enum class State { idle, reading, busy, writing, lingering, closed };
+  enum class List { none, idle, reading };
 
+  void leave_lists_locked() {
+    if (list_ == List::idle) server_.idle.erase(place_);
+    if (list_ == List::reading) server_.reading.erase(place_);
+    list_ = List::none;
+  }
   void leave_lists() {
-    if (state_ == State::idle) server_.idle.erase(place_);
-    if (state_ == State::reading) server_.reading.erase(place_);
+    std::lock_guard<std::mutex> lock(server_.mutex);
+    leave_lists_locked();
+  }
+  void enter_list(List list) {
+    std::lock_guard<std::mutex> lock(server_.mutex);
+    leave_lists_locked();
+    auto& l = list == List::idle ? server_.idle : server_.reading;
+    place_ = l.insert(l.end(), this);
+    list_ = list;
   }
 
   void arm(std::chrono::milliseconds after) {
@@ -275,9 +320,8 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
   void wait_for_request(std::chrono::milliseconds timeout) {
-    leave_lists();
     state_ = State::idle;
-    place_ = server_.idle.insert(server_.idle.end(), this);
+    enter_list(List::idle);
     request_.emplace();
     parser_.emplace(server_.limits, *request_);
     arm(timeout);
@@ -311,9 +355,8 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
       while (blank < buffer_.size() && (data[blank] == '\r' || data[blank] == '\n')) ++blank;
       buffer_.consume(blank);
       if (buffer_.size() == 0) return read();
-      leave_lists();
       state_ = State::reading;
-      place_ = server_.reading.insert(server_.reading.end(), this);
+      enter_list(List::reading);
       // A kept-alive connection's request has its whole deadline from its first byte.
       if (kept_alive_) arm(server_.limits.request_timeout);
     }
@@ -373,7 +416,7 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
       if (self->cancelled_.load()) return;
       auto res = std::make_shared<Response>();
       self->server_.server.answer(*self->request_, *res, &route->handler);
-      asio::post(self->server_.io, [self, res] {
+      asio::post(self->socket_.get_executor(), [self, res] {
         if (self->state_ == State::busy) self->write(std::move(*res));
       });
     });
@@ -431,7 +474,8 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
   std::array<char, 4096> scratch_{};
   std::size_t drained_ = 0;
   State state_ = State::busy;  // in no list until it first waits
-  std::list<Session*>::iterator place_;
+  std::list<Session*>::iterator place_;  // with list_, under the server's mutex
+  List list_ = List::none;
   bool keep_alive_ = false, kept_alive_ = false, head_ = false;
   // Read by pool threads: a request whose connection is gone is not answered.
   std::atomic<bool> cancelled_{false};
@@ -439,62 +483,70 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
 };
 
 void Server::Impl::accept() {
-  acceptor.async_accept([this](error_code ec, tcp::socket socket) {
+  // Each connection gets a strand of its own: its handlers never run at once, on whichever I/O thread.
+  acceptor.async_accept(asio::make_strand(io), [this](error_code ec, tcp::socket socket) {
     if (stopping || ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors: make room and let the listen queue wait a moment instead of spinning.
-      if (ec == asio::error::no_descriptors || ec.value() == ENFILE) close_oldest_waiting();
+      if (ec == asio::error::no_descriptors || ec.value() == ENFILE) {
+        std::lock_guard<std::mutex> lock(mutex);
+        close_oldest_waiting();
+      }
       accept_pause.expires_after(std::chrono::milliseconds(50));
       accept_pause.async_wait([this](error_code wait_ec) {
         if (!wait_ec) accept();
       });
       return;
     }
-    if (open.size() >= limits.max_connections && !close_oldest_waiting()) {
+    std::shared_ptr<Session> session;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (open.size() < limits.max_connections || close_oldest_waiting()) {
+        session = std::make_shared<Session>(*this, std::move(socket));
+        open.insert(session.get());
+      }
+    }
+    if (session) {
+      if (server.connection_counter_) server.connection_counter_(+1);
+      asio::post(session->socket_.get_executor(), [session] { session->start(); });
+    } else {
       // Every connection has a request in flight: this one waits its turn at the client's end.
       error_code ignored;
       socket.close(ignored);
-    } else {
-      std::make_shared<Session>(*this, std::move(socket))->start();
     }
     accept();
   });
 }
 
 bool Server::Impl::close_oldest_waiting() {
-  if (!idle.empty()) {
-    idle.front()->close();
-    return true;
-  }
-  // No idle one: the one that has taken longest over its request, most likely a slow client.
-  if (!reading.empty()) {
-    reading.front()->close();
+  for (auto* list : {&idle, &reading}) {
+    if (list->empty()) continue;
+    Session* oldest = list->front();
+    oldest->leave_lists_locked();
+    Session::on_strand(oldest, [](Session& s) { s.close(); });
     return true;
   }
   return false;
 }
 
 void Server::Impl::begin_stop() {
-  if (stopping) return;
-  stopping = true;
+  if (stopping.exchange(true)) return;
   error_code ec;
   acceptor.close(ec);
   accept_pause.cancel();
-  for (Session* s : std::vector<Session*>(open.begin(), open.end())) s->stop();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (open.empty()) return finish();
+    for (Session* s : open) Session::on_strand(s, [](Session& session) { session.stop(); });
+  }
   grace.expires_after(limits.stop_grace);
   grace.async_wait([this](error_code wait_ec) {
     if (wait_ec) return;
-    for (Session* s : std::vector<Session*>(open.begin(), open.end())) s->close();
-    io.stop();
+    std::lock_guard<std::mutex> lock(mutex);
+    for (Session* s : open) Session::on_strand(s, [](Session& session) { session.close(); });
+    // Sessions that cannot close in time are let go when the server is destroyed.
+    finish();
   });
-  maybe_done();
-}
-
-void Server::Impl::maybe_done() {
-  if (stopping && open.empty()) {
-    grace.cancel();
-    io.stop();
-  }
 }
 
 const Server::Impl::Route* Server::Impl::route(Request& req, Response& res) const {
@@ -565,7 +617,7 @@ int Server::start(const std::string& host, int port) {
     std::lock_guard<std::mutex> lock(s.state_mutex);
     s.started = true;
   }
-  s.io_thread = std::thread([&s] { s.io.run(); });
+  for (int i = 0; i < std::max(1, s.limits.io_threads); ++i) s.io_threads.emplace_back([&s] { s.io.run(); });
   return bound;
 }
 
@@ -576,8 +628,8 @@ void Server::stop() {
     std::lock_guard<std::mutex> lock(s.state_mutex);
     if (!s.started || s.stopped) return;
   }
-  asio::post(s.io, [&s] { s.begin_stop(); });
-  if (s.io_thread.joinable()) s.io_thread.join();
+  asio::post(s.accept_strand, [&s] { s.begin_stop(); });
+  for (auto& t : s.io_threads) t.join();
   // Handlers still running finish (their answers go nowhere); then what they posted back is run
   // against closed connections, which lets go of them.
   s.pool.join();

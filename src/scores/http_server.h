@@ -1,4 +1,4 @@
-// The service's HTTP/1.1 server: one event-driven I/O thread with deadlines and bounds, handlers on a worker pool.
+// The service's HTTP/1.1 server: event-driven I/O threads with deadlines and bounds, handlers on a worker pool.
 #pragma once
 
 #include <chrono>
@@ -57,10 +57,11 @@ struct ServerLimits {
   std::size_t max_target = 8192;                      // beyond: 414
   std::size_t max_body = 64 * 1024;                   // beyond: 413
   int workers = 8;                                    // handlers that may run at once
+  int io_threads = 2;                                 // threads reading, parsing and writing
 };
 
 // Where a route's handler runs: on the worker pool (anything that may wait, such as a database), or at
-// once on the I/O thread (cheap answers that must come even when every worker waits).
+// once on an I/O thread (cheap answers that must come even when every worker waits).
 enum class Runs { pool, io };
 
 class Server {
@@ -87,7 +88,7 @@ class Server {
   void set_error_handler(Handler handler) { error_handler_ = std::move(handler); }
   void set_exception_handler(ExceptionHandler handler) { exception_handler_ = std::move(handler); }
   void set_logger(Logger logger) { logger_ = std::move(logger); }
-  // Called with +1 when a connection is taken and -1 when it is closed, on the I/O thread.
+  // Called with +1 when a connection is taken and -1 when it is closed, on an I/O thread.
   void set_connection_counter(std::function<void(int)> counter) { connection_counter_ = std::move(counter); }
 
   // Binds and serves on threads of its own; returns the port. Throws std::runtime_error when it cannot bind.

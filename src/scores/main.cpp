@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
     std::cerr << "warning: " << e.what() << "\n";
   }
 
+  // A reader of standard output or of the log that went away must not end the service: the write fails
+  // and the service goes on (sockets are written without the signal anyway).
+  std::signal(SIGPIPE, SIG_IGN);
   // Signals are taken by this thread alone, so the server threads never see them.
   sigset_t signals;
   sigemptyset(&signals);
