@@ -128,6 +128,10 @@ int main(int argc, char** argv) {
     if (!enter_files()) return 1;
     const auto start = std::chrono::steady_clock::now();
     const ReplayResult r = replay_session(file, ReplayOptions{fast, nullptr});
+    if (r.outcome == ReplayResult::Refused) {
+      std::cerr << "pellaron: " << r.report << "\n";
+      return 1;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << "pellaron: " << r.report << "\n";
     if (r.frames > 0) {

@@ -53,6 +53,8 @@ int millisecs() {
   return ms;
 }
 
+int64_t display_clock_ms() { return platform_detail::now_ms(); }
+
 int64_t calendar_seconds() {
   if (platform_detail::replaying()) return platform_detail::replay_calendar();
   JournalEntry e;

@@ -114,7 +114,7 @@ int run_program(const std::string& path) {
   return -1;
 }
 
-void end_program() { std::exit(0); }
+void end_program(int status) { std::exit(status); }
 
 void at_program_exit(void (*handler)()) {
   if (handler) std::atexit(handler);
@@ -124,6 +124,13 @@ void print_line(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+void print_error(const std::string& text) {
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
 }
 
 const std::vector<std::string>& headless_messages() { return g_messages; }

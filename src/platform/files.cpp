@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -219,14 +218,123 @@ class Stream {
   std::string target_path_, temp_path_;
 };
 
-StreamPtr open_read(const std::string& path) {
-  const int fd = ::open(found_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
+namespace {
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+// The most bytes the game reads of each kind of file. Text: the shipped key/value files are a few kilobytes, a
+// highscore table of 20,000 records about 3 MB. Pictures: a 4096 x 4096 PNG is rarely above 40 MB. Sounds: minutes
+// of Vorbis. Recordings: hours of play are a few megabytes.
+struct KindBound {
+  FileKind kind;
+  const char* what;
+  std::size_t most;
+};
+constexpr KindBound FILE_BOUNDS[] = {
+    {FileKind::Text, "text data file", 16 * MiB},
+    {FileKind::Picture, "picture", 64 * MiB},
+    {FileKind::Sound, "sound", 256 * MiB},
+    {FileKind::Recording, "recording", 64 * MiB},
+    {FileKind::Any, "file", 256 * MiB},
+};
+
+const KindBound& bound_of(FileKind kind) {
+  for (const KindBound& b : FILE_BOUNDS)
+    if (b.kind == kind) return b;
+  return FILE_BOUNDS[std::size(FILE_BOUNDS) - 1];
+}
+
+std::string size_text(std::size_t bytes) {
+  return bytes % MiB == 0 ? std::to_string(bytes / MiB) + " MB" : std::to_string(bytes) + " bytes";
+}
+
+const char* not_regular(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "no regular file";
+}
+
+// Opens `path` (as found_path resolves it) for reading if it is a regular file. Never waits: a pipe without a
+// writer would block a plain open. On failure returns -1 with `error` naming `path`, and `missing` set when
+// there is no such file.
+int open_regular(const std::string& path, struct stat& st, std::string& reason, bool& missing) {
+  missing = false;
+  const int fd = ::open(found_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    missing = errno == ENOENT || errno == ENOTDIR;
+    reason = missing ? std::string("no such file") : std::strerror(errno);
+    return -1;
   }
+  if (::fstat(fd, &st) != 0) {
+    reason = std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = std::string(not_regular(st.st_mode)) + ", not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::size_t file_size_bound(FileKind kind) { return bound_of(kind).most; }
+
+FileBytes read_file_bytes(const std::string& path, FileKind kind) {
+  FileBytes out;
+  const KindBound& bound = bound_of(kind);
+  struct stat st {};
+  const auto fail = [&](std::string reason) {
+    out.reason = std::move(reason);
+    out.error = path + ": " + out.reason;
+  };
+  std::string reason;
+  const int fd = open_regular(path, st, reason, out.missing);
+  if (fd < 0) {
+    fail(reason);
+    return out;
+  }
+  const auto too_large = [&] { fail("larger than the " + size_text(bound.most) + " a " + bound.what + " may have"); };
+  if (static_cast<std::size_t>(st.st_size) > bound.most) {
+    too_large();
+    ::close(fd);
+    return out;
+  }
+  out.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    // A file that grows while it is read stops at the bound all the same.
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      fail(std::strerror(errno));
+      break;
+    }
+    if (n == 0) {
+      out.ok = true;
+      break;
+    }
+    if (out.bytes.size() + static_cast<std::size_t>(n) > bound.most) {
+      too_large();
+      break;
+    }
+    out.bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!out.ok) out.bytes.clear();
+  return out;
+}
+
+StreamPtr open_read(const std::string& path) {
+  struct stat st {};
+  std::string error;
+  bool missing = false;
+  const int fd = open_regular(path, st, error, missing);
+  if (fd < 0) return nullptr;
   return std::make_shared<Stream>(Stream::FileRead, fd);
 }
 
@@ -404,12 +512,10 @@ bool enter_file_layout(const FileLayout& layout, const std::string& marker, std:
 }
 
 Bank load_bank(const std::string& path) {
-  if (file_type(path) != 1) return nullptr;
-  std::ifstream in(found_path(path), std::ios::binary);
-  if (!in) return nullptr;
+  FileBytes read = read_file_bytes(path, FileKind::Any);
+  if (!read.ok) return nullptr;
   auto b = std::make_shared<BankData>();
-  b->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
+  b->bytes = std::move(read.bytes);
   return b;
 }
 

@@ -19,6 +19,7 @@
 
 #include "drawlist.h"
 #include "gpu.h"
+#include "headless.h"
 #include "images.h"
 #include "internal.h"
 #include "raster.h"
@@ -52,6 +53,7 @@ bool g_flipped_before = false;
 bool g_pacing = true;  // flip waits for the frame rate
 bool g_frame_stale = false;  // the accelerated backend drew since g_frame was read back
 std::chrono::steady_clock::time_point g_last_flip;
+long g_frames_presented = 0;  // flips since the program started, for tests
 
 raster::Target target() {
   return raster::Target{g_frame.data(), SCREEN_W, g_state.viewport};
@@ -405,6 +407,7 @@ void clear_screen() { g_backend->clear(g_state.clear); }
 
 void flip() {
   drawlist::finish();
+  ++g_frames_presented;
   if (g_win.window && platform_mode() == PlatformMode::Real) {
     if (g_pacing) {
       g_backend->present();
@@ -421,6 +424,8 @@ void flip() {
   }
   poll_events();
 }
+
+long headless_frames_presented() { return g_frames_presented; }
 
 void set_frame_pacing(bool on) {
   g_pacing = on;

@@ -32,6 +32,9 @@ void headless_clear_sound_log();
 // Headless channels finish after the sound's length (decoded once at load) of virtual time.
 int headless_sound_length_ms(const Sound& s);
 
+// Frames presented (flip calls) since the program started.
+long headless_frames_presented();
+
 // Message boxes shown (notify and confirm texts, in order) and the answer confirm gives.
 const std::vector<std::string>& headless_messages();
 void headless_clear_messages();

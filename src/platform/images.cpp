@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "gpu.h"
@@ -99,12 +97,15 @@ struct SurfaceDeleter {
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 SurfacePtr decode_file(const std::string& path) {
-  if (file_type(path) != 1) return {};  // a folder named like a picture is no picture
   SurfacePtr loaded;
   {
-    std::ifstream in(found_path(path), std::ios::binary);
-    if (!in) return {};
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A folder or a device named like a picture is no picture.
+    std::vector<unsigned char> bytes;
+    {
+      const FileBytes read = read_file_bytes(path, FileKind::Picture);
+      if (!read.ok) return {};
+      bytes.assign(read.bytes.begin(), read.bytes.end());
+    }
     if (bytes.size() > INT_MAX || !looks_complete(bytes)) return {};
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return {};

@@ -408,12 +408,12 @@ void journal_record_stop() {
 
 JournalFile read_journal_file(const std::string& path) {
   JournalFile f;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    f.problem = "cannot read " + path;
+  FileBytes read = read_file_bytes(path, FileKind::Recording);
+  if (!read.ok) {
+    f.problem = read.error;
     return f;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = std::move(read.bytes);
   const size_t magic_len = sizeof MAGIC - 1;
   if (bytes.compare(0, magic_len, MAGIC) != 0) {
     f.problem = path + " is not a Pellaron recording";

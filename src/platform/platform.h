@@ -298,6 +298,9 @@ int remove_stale_private_copies(const std::string& temp_dir);
 // ---------------------------------------------------------------------------------------------
 
 int millisecs();              // milliseconds since an arbitrary start (headless: the virtual clock)
+// The same clock, but never journalled: only for pacing what the window alone shows (how often a loading
+// screen is redrawn), never for anything the game decides, since a replay cannot repeat its readings.
+int64_t display_clock_ms();
 int64_t calendar_seconds();   // POSIX time
 void delay(int ms);           // sleeps; headless: advances the virtual clock by ms
 // With the environment variable PELLARON_TIMING=1: writes to standard error how many milliseconds after the
@@ -349,6 +352,27 @@ FileLayout find_file_layout(const std::string& name, const std::string& marker,
 // folder when installed. False with `error` set when the user's folder cannot be made or entered.
 bool enter_file_layout(const FileLayout& layout, const std::string& marker, std::string& error);
 
+// Whole files the game reads, each kind with its own bound on the size (one table in files.cpp). Only regular
+// files are read: a folder, a pipe, a socket or a device (a link to /dev/zero) is refused at once, and so is a
+// file larger than its kind's bound, so no file can hang a load or take the memory.
+enum class FileKind {
+  Text,       // the key/value files: settings, profile, campaign, level folders' files, highscore tables
+  Picture,    // gfx/ files
+  Sound,      // sfx/ files
+  Recording,  // a recorded session (--record, --replay)
+  Any,        // the bytes of any of the game's files (data checksums, copies)
+};
+struct FileBytes {
+  bool ok = false;
+  bool missing = false;  // there is no such file (error says so too)
+  std::string bytes;
+  std::string error;   // why not ok: one line that names the file
+  std::string reason;  // the same without the file's name
+};
+FileBytes read_file_bytes(const std::string& path, FileKind kind);
+std::size_t file_size_bound(FileKind kind);
+
+// A regular file only (none for a folder, pipe or device).
 StreamPtr open_read(const std::string& path);
 // Writing goes to a temporary file beside `path` that replaces it only when the stream is closed,
 // so a crash or a full disk mid-save never leaves a truncated file behind.
@@ -373,11 +397,13 @@ void close_dir(const Dir& d);
 
 struct BankData;
 using Bank = std::shared_ptr<BankData>;
+// The bytes of a regular file of at most file_size_bound(FileKind::Any); none otherwise.
 Bank load_bank(const std::string& path);
 int bank_size(const Bank& b);
 int peek_byte(const Bank& b, int i);  // 0 outside the bank
 
-void print_line(const std::string& text);  // to standard output
+void print_line(const std::string& text);   // to standard output
+void print_error(const std::string& text);  // to standard error: a problem the player or a developer should see
 
 // ---------------------------------------------------------------------------------------------
 // Network: one bounded request and answer
@@ -415,7 +441,7 @@ bool confirm(const std::string& text);  // modal yes/no, true for yes (headless:
 // Starts the program at `path` directly (no shell) with no arguments and waits for it to end.
 // Returns its exit status, or -1 when it could not be started.
 int run_program(const std::string& path);
-[[noreturn]] void end_program();        // ends at once; exit handlers run
+[[noreturn]] void end_program(int status = 0);  // ends at once with that exit status; exit handlers run
 void at_program_exit(void (*handler)());
 // From now on SIGTERM and SIGINT ask the program to end like the window's close button: the next poll of
 // events reports a Close (journalled), so the game saves what it saves on quitting and returns normally. The

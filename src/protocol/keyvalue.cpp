@@ -157,6 +157,61 @@ std::vector<std::string_view> select(const std::vector<std::string>& lines, std:
   return out;
 }
 
+SectionIndex::SectionIndex(const std::vector<std::string>& lines) : line_count_(lines.size()) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (!is_header(l)) continue;
+    const int k = static_cast<int>(header_lines_.size());
+    header_lines_.push_back(i);
+    // Every "[" followed by text without brackets and a "]": one pass, however many brackets the line holds.
+    std::size_t open = std::string::npos;
+    for (std::size_t j = 0; j < l.size(); ++j) {
+      if (l[j] == '[') {
+        open = j;
+      } else if (l[j] == ']' && open != std::string::npos) {
+        std::vector<int>& at = by_name_[lower_ascii(l.substr(open + 1, j - open - 1))];
+        if (at.empty() || at.back() != k) at.push_back(k);
+        open = std::string::npos;
+      }
+    }
+  }
+}
+
+std::size_t SectionIndex::section_end(int k) const {
+  const auto next = static_cast<std::size_t>(k) + 1;
+  return next < header_lines_.size() ? header_lines_[next] : line_count_;
+}
+
+int SectionIndex::find(const std::vector<std::string>& lines, std::string_view tag, int min_number) const {
+  const std::string wanted = "[" + lower_ascii(std::string(tag)) + "]";
+  const auto holds = [&](int k) { return lower_ascii(lines[header_line(k)]).find(wanted) != std::string::npos; };
+  const int first = std::max(min_number, 0);
+  // A tag holding "]" can match across names: such tags are looked for the long way.
+  if (tag.find(']') != std::string_view::npos) {
+    for (int k = first; k < static_cast<int>(header_lines_.size()); ++k)
+      if (holds(k)) return k;
+    return -1;
+  }
+  // "[tag]" ends in a "]" whose name (the text after the last "[" before it) is the tag's text after its own
+  // last "[": only headers holding that name can match, and for a tag without "[" each of them does.
+  const auto open = tag.rfind('[');
+  const std::string name = lower_ascii(std::string(open == std::string_view::npos ? tag : tag.substr(open + 1)));
+  const auto it = by_name_.find(name);
+  if (it == by_name_.end()) return -1;
+  for (auto k = std::lower_bound(it->second.begin(), it->second.end(), first); k != it->second.end(); ++k)
+    if (open == std::string_view::npos || holds(*k)) return *k;
+  return -1;
+}
+
+std::vector<std::string_view> select(const std::vector<std::string>& lines, const SectionIndex& index,
+                                     std::string_view tag, int min_number) {
+  if (tag == "ALL") return std::vector<std::string_view>(lines.begin(), lines.end());
+  const int k = index.find(lines, tag, min_number);
+  if (k < 0) return {};
+  return std::vector<std::string_view>(lines.begin() + static_cast<std::ptrdiff_t>(index.header_line(k) + 1),
+                                       lines.begin() + static_cast<std::ptrdiff_t>(index.section_end(k)));
+}
+
 Entry split_entry(std::string_view line, std::string_view delimiter) {
   const auto d = delimiter.empty() ? std::string_view::npos : line.find(delimiter);
   if (d == std::string_view::npos) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Blanks and control bytes (codes up to space) removed from both ends.
@@ -41,6 +42,30 @@ std::string section_name(std::string_view header);
 // the entry lines of the first section, at header position min_number or later (counted from 0), whose
 // header holds "[" + tag + "]" in any letter case. Empty when no header qualifies.
 std::vector<std::string_view> select(const std::vector<std::string>& lines, std::string_view tag, int min_number);
+
+// The sections of a file's lines indexed by the names in their header lines, so that a selection finds its
+// section without reading every header again: select() with an index gives what select() gives without one.
+class SectionIndex {
+ public:
+  SectionIndex() = default;
+  explicit SectionIndex(const std::vector<std::string>& lines);
+  std::size_t line_count() const { return line_count_; }
+  std::size_t section_count() const { return header_lines_.size(); }
+  // The position (from 0) of the header select() takes for `tag` at min_number or later; -1 when none.
+  // `lines` are those the index was made of.
+  int find(const std::vector<std::string>& lines, std::string_view tag, int min_number) const;
+  // Where the header line of section k stands among the lines, and the line after the section's last entry.
+  std::size_t header_line(int k) const { return header_lines_[static_cast<std::size_t>(k)]; }
+  std::size_t section_end(int k) const;
+
+ private:
+  std::size_t line_count_ = 0;
+  std::vector<std::size_t> header_lines_;
+  // Each "[name]" of a header line (no brackets inside it), lower-cased, with the sections that hold it.
+  std::unordered_map<std::string, std::vector<int>> by_name_;
+};
+std::vector<std::string_view> select(const std::vector<std::string>& lines, const SectionIndex& index,
+                                     std::string_view tag, int min_number);
 
 struct Entry {
   std::string key;  // trimmed, case kept

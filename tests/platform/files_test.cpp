@@ -1,6 +1,7 @@
 // File streams: the line rules, atomic saves, directories and banks, all inside a temporary folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,6 +149,52 @@ TEST_F(FilesTest, BankHoldsTheWholeFile) {
 }
 
 // Running programs: a script is made executable in the temporary folder and started directly.
+// Every reader of whole files refuses at once what is no regular file, and a file above its kind's bound, with
+// the file named: a folder, a pipe nobody writes to, a link to the endless /dev/zero.
+TEST_F(FilesTest, WholeFilesAreReadOnlyWhenRegularAndWithinTheirKindsBound) {
+  put("ok.txt", "a: 1\n");
+  fs::create_directory(path("folder.txt"));
+  ASSERT_EQ(::mkfifo(path("pipe.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", path("zero.txt"));
+  {
+    std::ofstream big(path("big.txt"), std::ios::binary);
+    big.seekp(static_cast<std::streamoff>(file_size_bound(FileKind::Text)));
+    big.put('x');  // one byte more than the bound, the rest a hole
+  }
+  struct Case {
+    const char* name;
+    FileKind kind;
+    const char* reason;  // "" when it reads
+  };
+  const Case cases[] = {
+      {"ok.txt", FileKind::Text, ""},
+      {"folder.txt", FileKind::Text, "a folder, not a regular file"},
+      {"pipe.txt", FileKind::Recording, "a pipe, not a regular file"},
+      {"zero.txt", FileKind::Text, "a device, not a regular file"},
+      {"zero.txt", FileKind::Any, "a device, not a regular file"},
+      {"big.txt", FileKind::Text, "larger than the 16 MB a text data file may have"},
+      {"missing.txt", FileKind::Text, "no such file"},
+  };
+  for (const Case& c : cases) {
+    const FileBytes r = read_file_bytes(path(c.name), c.kind);
+    EXPECT_EQ(r.ok, c.reason[0] == 0) << c.name;
+    EXPECT_EQ(r.reason, c.reason) << c.name;
+    if (!r.ok) {
+      EXPECT_EQ(r.error, path(c.name) + ": " + c.reason) << c.name;
+    }
+    EXPECT_EQ(r.missing, std::string(c.name) == "missing.txt") << c.name;
+  }
+  EXPECT_EQ(read_file_bytes(path("ok.txt"), FileKind::Text).bytes, "a: 1\n");
+  // The bound of a kind is no bound of another: a picture may be larger than a text file.
+  EXPECT_TRUE(read_file_bytes(path("big.txt"), FileKind::Picture).ok);
+
+  // The stream and the bank take the same way.
+  for (const char* name : {"folder.txt", "pipe.txt", "zero.txt"}) {
+    EXPECT_FALSE(open_read(path(name))) << name;
+    EXPECT_FALSE(load_bank(path(name))) << name;
+  }
+}
+
 TEST_F(FilesTest, RunProgramReportsExitStatusOrMinusOneWhenItCannotStart) {
   put("ok.sh", "#!/bin/sh\nexit 3\n");
   put("plain.txt", "not a program");

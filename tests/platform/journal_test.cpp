@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "headless.h"
 #include "test_support.h"
 
@@ -263,6 +265,26 @@ TEST_F(JournalTest, EveryCutOrDamagedFileReadsAsAPrefixWithoutFailing) {
   EXPECT_NE(damaged.problem.find("damaged at byte " + std::to_string(body + 2)), std::string::npos)
       << damaged.problem;
   EXPECT_FALSE(read_journal_file("missing.rec").readable);
+}
+
+// A recording named by mistake (a folder, a link to an endless device, a pipe nobody writes to) is refused at
+// once with the file and the reason, where a folder used to throw and /dev/zero to fill the memory.
+TEST_F(JournalTest, WhatIsNoRegularFileIsRefusedAtOnceWithItsName) {
+  std::filesystem::create_directory("folder.rec");
+  std::filesystem::create_symlink("/dev/zero", "zero.rec");
+  ASSERT_EQ(::mkfifo("pipe.rec", 0600), 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"folder.rec", "folder.rec: a folder, not a regular file"},
+      {"zero.rec", "zero.rec: a device, not a regular file"},
+      {"pipe.rec", "pipe.rec: a pipe, not a regular file"},
+      {"missing.rec", "missing.rec: no such file"},
+  };
+  for (const auto& [name, problem] : cases) {
+    const JournalFile f = read_journal_file(name);
+    EXPECT_FALSE(f.readable) << name;
+    EXPECT_EQ(f.problem, problem);
+    EXPECT_TRUE(f.entries.empty()) << name;
+  }
 }
 
 TEST_F(JournalTest, ACrashKeepsEverythingUpToTheCrash) {

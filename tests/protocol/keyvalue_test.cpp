@@ -1,6 +1,8 @@
 // The shared key/value format: line ends and editor line numbers, comment markers, entries and look-ups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,3 +65,42 @@ TEST(KeyValueText, TrimLowerAndIntegers) {
 }
 
 }  // namespace
+
+namespace {
+
+// What select() takes for every tag and start: the plain reading of every header, line by line.
+void expect_index_selects_as_the_scan(const std::vector<std::string>& lines, const std::vector<std::string>& tags) {
+  const keyvalue::SectionIndex index(lines);
+  const int sections = static_cast<int>(index.section_count());
+  for (const auto& tag : tags)
+    for (int min = -1; min <= sections + 1; ++min)
+      ASSERT_EQ(keyvalue::select(lines, index, tag, min), keyvalue::select(lines, tag, min))
+          << "tag " << testing::PrintToString(tag) << " from " << min;
+}
+
+}  // namespace
+
+// The index answers every selection as the scan of all headers does: names in any letter case, several names
+// and brackets in one header, a name that is a part of another, names holding "[" or "]", duplicates.
+TEST(KeyValueSections, IndexSelectsWhatTheScanSelects) {
+  const std::vector<std::string> lines = {
+      "before: 1", "[A]",     "a: 1", "foo [b] bar [A]", "b: 2", "[a]",   "a: 3", "[LEVEL_10]", "x: 10",
+      "[level_1]", "x: 1",    "[[c]", "c: 1",            "[d[e]]", "d: 1", "[]",    "e: 0",       "[open",
+      "o: 1",      "NAME: [x]", "[A][a]", "z: 9",        "[x]y]",  "[A]",
+  };
+  expect_index_selects_as_the_scan(lines, {"A", "a", "b", "B", "LEVEL_1", "level_10", "c", "[c", "d[e", "e", "e]",
+                                           "", "open", "x", "x]y", "y", "]", "[", "nowhere", "ALL", "all"});
+}
+
+TEST(KeyValueSections, IndexSelectsWhatTheScanSelectsInRandomBytes) {
+  std::mt19937 rng(5);
+  const char alphabet[] = {'[', ']', 'a', 'A', 'b', ' ', ':', '\n'};
+  std::string bytes;
+  for (int i = 0; i < 4000; ++i) bytes += alphabet[rng() % sizeof alphabet];
+  const std::vector<std::string> lines = keyvalue::lines(bytes);
+  std::vector<std::string> tags = {"a", "A", "b", "ab", "a[b", "[a", "", "a]"};
+  for (const auto& l : lines)
+    if (keyvalue::is_header(l)) tags.push_back(keyvalue::section_name(l));
+  tags.resize(std::min<std::size_t>(tags.size(), 60));
+  expect_index_selects_as_the_scan(lines, tags);
+}

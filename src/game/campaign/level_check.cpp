@@ -13,6 +13,7 @@
 #include <span>
 
 #include "campaign/level_keys.h"
+#include "entities/entity.h"
 #include "entities/ki.h"
 #include "files/numtext.h"
 #include "files/parser.h"
@@ -71,6 +72,9 @@ std::size_t edit_distance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
+// The longest name a suggestion is looked for: every key and name the game knows is shorter.
+constexpr std::size_t MAX_SUGGESTED = 64;
+
 // The closest of `names` to a name that matched none: the same but for letter case or blanks, or a
 // slip of a letter or two.
 std::string suggestion(const std::string& wrong, const std::vector<std::string>& names, bool keys = false) {
@@ -78,10 +82,14 @@ std::string suggestion(const std::string& wrong, const std::vector<std::string>&
   const std::string w = lower_ascii(trim_blanks(wrong));
   for (const auto& n : names)
     if (lower_ascii(trim_blanks(n)) == w) return " (did you mean " + shown(n) + "? names must match exactly)";
+  // A slip of a letter or two in a long name is no slip: such names get no suggestion, and only names of
+  // about the same length are compared, so a long junk line costs no more than a short one.
+  if (w.size() > MAX_SUGGESTED) return "";
   const std::size_t allowed = w.size() < 5 ? 1 : 2;
   std::size_t best = allowed + 1;
   std::string found;
   for (const auto& n : names) {
+    if (n.size() + allowed < w.size() || n.size() > w.size() + allowed) continue;
     const std::size_t d = edit_distance(w, lower_ascii(n));
     if (d < best) best = d, found = n;
   }
@@ -162,18 +170,19 @@ struct DataFile {
   std::string path;
   int order = 0;
   bool exists = false;
+  std::string unreadable;  // why a file that is there cannot be read, without its name ("" when it can)
   std::vector<Line> lines;
   std::vector<Section> sections;  // [0]: the lines before the first header; then one per header line
+  std::vector<std::string> texts;  // the lines' texts, of which `index` is made
+  keyvalue::SectionIndex index;
 
   int section_count() const { return static_cast<int>(sections.size()) - 1; }
 
   // The section the game selects for `tag`: the first header at position min_number or later (counted
   // from 0) whose line holds "[tag]", ignoring case; -1 when none does.
   int select(const std::string& tag, int min_number) const {
-    const std::string wanted = "[" + lower_ascii(tag) + "]";
-    for (int h = 1; h < static_cast<int>(sections.size()); ++h)
-      if (h - 1 >= min_number && lower_ascii(sections[h].header->text).find(wanted) != std::string::npos) return h;
-    return -1;
+    const int k = index.find(texts, tag, min_number);
+    return k < 0 ? -1 : k + 1;
   }
 
   std::vector<const Line*> all_lines() const {
@@ -186,12 +195,13 @@ struct DataFile {
 void load_data_file(DataFile& f, const std::string& path, int order) {
   f.path = path;
   f.order = order;
-  const Bank bank = load_bank(path);
-  if (!bank) return;
+  const FileBytes read = read_file_bytes(path, FileKind::Text);
+  if (!read.ok) {
+    if (!read.missing) f.unreadable = read.reason;
+    return;
+  }
   f.exists = true;
-  std::string bytes;
-  for (int i = 0, n = bank_size(bank); i < n; ++i) bytes.push_back(static_cast<char>(peek_byte(bank, i)));
-  for (keyvalue::Line& kl : keyvalue::numbered_lines(bytes)) {
+  for (keyvalue::Line& kl : keyvalue::numbered_lines(read.bytes)) {
     Line l;
     l.number = kl.number;
     l.header = keyvalue::is_header(kl.text);
@@ -204,6 +214,8 @@ void load_data_file(DataFile& f, const std::string& path, int order) {
     l.text = std::move(kl.text);
     f.lines.push_back(std::move(l));
   }
+  for (const Line& l : f.lines) f.texts.push_back(l.text);
+  f.index = keyvalue::SectionIndex(f.texts);
   f.sections.emplace_back();
   for (const Line& l : f.lines) {
     if (l.header) f.sections.push_back(Section{&l, {}});
@@ -323,8 +335,26 @@ class Checker {
     load_data_file(levels_, folder_ + "/levels.txt", 1);
     load_data_file(airplanes_, folder_ + "/airplanes.txt", 2);
     load_data_file(bombs_, folder_ + "/bombs.txt", 3);
-    for (const DataFile* f : {&config_, &levels_, &airplanes_, &bombs_})
-      if (!f->exists) report(*f, 0, "missing: the game refuses to start the level");
+    for (const DataFile* f : {&config_, &levels_, &airplanes_, &bombs_}) {
+      // The path is said by the report itself.
+      if (!f->unreadable.empty())
+        report(*f, 0, f->unreadable + ": the game refuses to start the level");
+      else if (!f->exists)
+        report(*f, 0, "missing: the game refuses to start the level");
+    }
+    for (DataFile* f : {&config_, &levels_, &airplanes_, &bombs_}) {
+      if (f->section_count() <= static_cast<int>(Parser::MAX_SECTIONS)) continue;
+      report(*f, 0, std::to_string(f->section_count()) + " sections, more than the " +
+                        std::to_string(Parser::MAX_SECTIONS) + " a file may have: the game refuses to start the level");
+      DataFile refused;
+      refused.path = f->path;
+      refused.order = f->order;
+      *f = std::move(refused);
+    }
+    for (const DataFile* f : {&airplanes_, &bombs_})
+      if (f->section_count() > static_cast<int>(MAX_PRESETS))
+        report(*f, 0, std::to_string(f->section_count()) + " presets, more than the " + std::to_string(MAX_PRESETS) +
+                          " a level may have: the game refuses to start the level");
     airplane_types_ = type_names(airplanes_);
     bomb_types_ = type_names(bombs_);
 

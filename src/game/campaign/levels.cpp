@@ -45,6 +45,16 @@ LevelPtr campaign_entry(const std::string& value, int index) {
   return lv;
 }
 
+// The line of `file` that holds `key`: the first, as a look-up takes it; 0 when none does.
+int line_of_key(const std::string& file, const std::string& key) {
+  const FileBytes bytes = read_file_bytes(file, FileKind::Text);
+  if (!bytes.ok) return 0;
+  const std::string wanted = lower_ascii(key);
+  for (const keyvalue::Line& l : keyvalue::numbered_lines(bytes.bytes))
+    if (lower_ascii(keyvalue::split_entry(l.text).key) == wanted) return l.number;
+  return 0;
+}
+
 void keep_catalogue_keys(Level& lv, const Parser& config) {
   read_catalogue_keys(config);
   lv.description = catalogue_keys.description;
@@ -101,17 +111,11 @@ void Levels::set_level(const std::string& name) {
 std::shared_ptr<Levels> Levels::create(const std::string& file) {
   CatalogueFailure failure;
   auto lv = build(file, failure);
-  switch (failure.kind) {
-    case CatalogueFailure::None:
-      break;
-    case CatalogueFailure::NoDataFolder:
-      print_line(failure.text);
-      end_program();
-    case CatalogueFailure::MissingConfig:
-      notify(failure.text);
-      end_program();
-  }
-  return lv;
+  if (failure.kind == CatalogueFailure::None) return lv;
+  print_error("pellaron: " + (failure.where.empty() ? "" : failure.where + ": ") + failure.text);
+  // Without a data folder there is nothing to show a box about; the rest the player is told in one.
+  if (failure.kind != CatalogueFailure::NoDataFolder) notify(failure.text);
+  end_program(1);
 }
 
 std::shared_ptr<Levels> Levels::build(const std::string& file, CatalogueFailure& failure) {
@@ -120,12 +124,18 @@ std::shared_ptr<Levels> Levels::build(const std::string& file, CatalogueFailure&
   mid_handle_image(level_lock_image);
   auto lv = std::make_shared<Levels>();
   lv->cfile = file;
-  lv->cParser = Parser::create(file, 0, ":", "//");
+  std::string campaign_error;
+  lv->cParser = Parser::read(file, campaign_error);
+  // A campaign file that is there but cannot be read is no campaign without levels.
+  if (!lv->cParser && file_type(file) != 0) {
+    failure = {CatalogueFailure::UnreadableCampaign, campaign_error, ""};
+    return lv;
+  }
 
   // Before the profile, which would make the folder.
   Dir dir = read_dir("data");
   if (!dir) {
-    failure = {CatalogueFailure::NoDataFolder, "Data Folder does not exist"};
+    failure = {CatalogueFailure::NoDataFolder, "Data Folder does not exist", ""};
     return lv;
   }
   for (std::string entry = next_file(dir); !entry.empty(); entry = next_file(dir)) {
@@ -147,9 +157,14 @@ std::shared_ptr<Levels> Levels::build(const std::string& file, CatalogueFailure&
       if (value.empty()) break;
       LevelPtr level = campaign_entry(value, index);
       const std::string config_path = "data/" + level->name + "/config.txt";
-      ParserPtr config = Parser::create(config_path, 0, ":", "//");
+      std::string error;
+      ParserPtr config = Parser::read(config_path, error);
       if (!config) {
-        failure = {CatalogueFailure::MissingConfig, config_path + " Not found"};
+        const std::string key = "LEVEL_" + std::to_string(index);
+        const int line = line_of_key(file, key);
+        failure = {CatalogueFailure::MissingConfig,
+                   file_type(config_path) == 0 ? config_path + " Not found" : error,
+                   file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + key + " " + level->name};
         return lv;
       }
       keep_catalogue_keys(*level, *config);

@@ -26,9 +26,11 @@ class Level {
 using LevelPtr = std::shared_ptr<Level>;
 
 // Why a catalogue could not be built; the game cannot run without its data.
+// Every failure ends the program with exit status 1 and a line on standard error.
 struct CatalogueFailure {
-  enum Kind { None, NoDataFolder, MissingConfig } kind = None;
-  std::string text;  // what the player is told
+  enum Kind { None, NoDataFolder, MissingConfig, UnreadableCampaign } kind = None;
+  std::string text;   // what the player is told
+  std::string where;  // the campaign file and line of the entry at fault ("" when no entry is)
 };
 
 class Levels {

@@ -3,6 +3,7 @@
 #include "effects/weather.h"
 #include "entities/airplane.h"
 #include "entities/bomb.h"
+#include "entities/entity.h"
 #include "files/parser.h"
 #include "player/player.h"
 #include "player/shop.h"
@@ -23,11 +24,23 @@ int load_campaign(const std::string& foldername) {
   CRC_reset();
   for (const auto& f : files) CRC_addfile("data/" + f);
   CRC_CHECKSUM = CRC_get();
-  for (const auto& f : files) {
-    if (!Parser::create("data/" + f, 0, ":", "//")) {
-      createMGUIMSG("ERROR", "data/" + f + " does not exist!!!");
+  for (int i = 0; i < 4; ++i) {
+    const std::string path = "data/" + files[i];
+    std::string error;
+    const ParserPtr file = Parser::read(path, error);
+    if (!file && file_type(path) == 0) {
+      createMGUIMSG("ERROR", path + " does not exist!!!");
       return 0;
     }
+    // The presets files (the last two) are loaded one preset after the other.
+    if (file && i >= 2 && file->areas.size() > MAX_PRESETS)
+      error = path + ": " + std::to_string(file->areas.size()) + " presets, more than the " +
+              std::to_string(MAX_PRESETS) + " a level may have";
+    else if (file)
+      continue;
+    print_error("pellaron: " + error);
+    createMGUIMSG("ERROR", error);
+    return 0;
   }
   draw_loadscreen(0.1f, "PARSING CONFIG");
   level_file = files[0];

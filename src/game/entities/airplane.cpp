@@ -58,12 +58,12 @@ void Airplane::load_presets(const std::string& filename) {
   ParserPtr parser = Parser::create("data/" + filename, 0, ":", "//");
   if (!parser) return;
   const std::vector<std::string> sections = parser->areas;
-  const int count = static_cast<int>(sections.size());
-  int co = 0;
-  for (const auto& a : sections) {
-    ++co;
-    World::draw_loadscreen(0.1f + static_cast<float>(co) / count * 0.4f,
-                           "LOADING AIRPLANES " + std::to_string(co) + "/" + std::to_string(count));
+  const int count = static_cast<int>(std::min(sections.size(), MAX_PRESETS));
+  World::LoadingSteps loading;
+  for (int co = 1; co <= count; ++co) {
+    const std::string& a = sections[static_cast<std::size_t>(co - 1)];
+    loading.step(0.1f + static_cast<float>(co) / count * 0.4f,
+                 "LOADING AIRPLANES " + std::to_string(co) + "/" + std::to_string(count));
     parser->set_content(a, 0);
     const Parser& P = *parser;
     auto pr = std::make_shared<Airplane>();

@@ -41,12 +41,12 @@ void Bomb::load_presets(const std::string& filename) {
   set_mask_color(255, 0, 255);
   if (!parser) return;
   const std::vector<std::string> sections = parser->areas;
-  const int count = static_cast<int>(sections.size());
-  int co = 0;
-  for (const auto& a : sections) {
-    ++co;
-    World::draw_loadscreen(0.5f + static_cast<float>(co) / count * 0.4f,
-                           "LOADING BOMBS " + std::to_string(co) + "/" + std::to_string(count));
+  const int count = static_cast<int>(std::min(sections.size(), MAX_PRESETS));
+  World::LoadingSteps loading;
+  for (int co = 1; co <= count; ++co) {
+    const std::string& a = sections[static_cast<std::size_t>(co - 1)];
+    loading.step(0.5f + static_cast<float>(co) / count * 0.4f,
+                 "LOADING BOMBS " + std::to_string(co) + "/" + std::to_string(count));
     parser->set_content(a, 0);
     const Parser& P = *parser;
     auto pr = std::make_shared<Bomb>();

@@ -21,6 +21,10 @@ inline int trunc_int(double v) {
 
 constexpr double PI_D = 3.141592653589793;
 
+// The most presets one file of a type (airplanes.txt, bombs.txt) may hold; the largest shipped file holds 18. A
+// level whose file holds more is refused, and a loader reads no more than these.
+constexpr std::size_t MAX_PRESETS = 1000;
+
 // The preset of that name among a type's presets (airplanes, bombs), or none; the first one wins.
 template <class T>
 const T* find_preset(const std::vector<std::shared_ptr<T>>& presets, const std::string& name) {

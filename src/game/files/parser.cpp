@@ -10,30 +10,53 @@ ParserPtr Parser::empty(const std::string& delimiter) {
   return p;
 }
 
-ParserPtr Parser::create(const std::string& filename, int safe, const std::string& delimiter,
-                         const std::string& commentar) {
-  StreamPtr in = open_read(filename);
-  if (!in) {
-    if (safe == 1) {
-      if (!confirm("File For Parsing '" + filename + "' does not exist. Continue?")) end_program();
-      return empty(delimiter);
-    }
+ParserPtr Parser::parse(const std::string& filename, const std::string& delimiter, const std::string& commentar,
+                        std::string& error, bool& missing) {
+  // The bytes come through the platform; what they mean is the shared format's reader.
+  FileBytes read = read_file_bytes(filename, FileKind::Text);
+  missing = read.missing;
+  if (!read.ok) {
+    error = read.error;
     return nullptr;
   }
-  // The bytes come through the platform; what they mean is the shared format's reader.
-  std::string bytes;
-  for (int c; (c = read_byte(in)) >= 0;) bytes.push_back(static_cast<char>(c));
-  close_stream(in);
   auto p = empty(delimiter);
-  p->whole_content = keyvalue::lines(bytes, commentar);
+  p->whole_content = keyvalue::lines(read.bytes, commentar);
+  p->index_ = keyvalue::SectionIndex(p->whole_content);
+  if (p->index_.section_count() > MAX_SECTIONS) {
+    error = filename + ": " + std::to_string(p->index_.section_count()) + " sections, more than the " +
+            std::to_string(MAX_SECTIONS) + " a file may have";
+    return nullptr;
+  }
   for (const auto& line : p->whole_content)
     if (keyvalue::is_header(line)) p->areas.push_back(keyvalue::section_name(line));
   p->set_content("ALL", 0);
   return p;
 }
 
+ParserPtr Parser::read(const std::string& filename, std::string& error) {
+  bool missing = false;
+  error.clear();
+  return parse(filename, ":", "//", error, missing);
+}
+
+ParserPtr Parser::create(const std::string& filename, int safe, const std::string& delimiter,
+                         const std::string& commentar) {
+  std::string error;
+  bool missing = false;
+  ParserPtr p = parse(filename, delimiter, commentar, error, missing);
+  if (p) return p;
+  if (!missing) print_error("pellaron: " + error);
+  if (safe == 1) {
+    if (!confirm("File For Parsing '" + filename + "' does not exist. Continue?")) end_program();
+    return empty(delimiter);
+  }
+  return nullptr;
+}
+
 void Parser::set_content(const std::string& tag, int min_number) {
-  const auto lines = keyvalue::select(whole_content, tag, min_number);
+  // The index belongs to the lines it was made of.
+  if (index_.line_count() != whole_content.size()) index_ = keyvalue::SectionIndex(whole_content);
+  const auto lines = keyvalue::select(whole_content, index_, tag, min_number);
   content.clear();
   content.reserve(lines.size());
   for (const auto line : lines) {

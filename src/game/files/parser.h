@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/keyvalue.h"
+
 class Parser;
 using ParserPtr = std::shared_ptr<Parser>;
 
@@ -20,10 +22,18 @@ class Parser {
   // Section names in file order, duplicates kept.
   std::vector<std::string> areas;
 
+  // The most sections a file may hold (a highscore table holds one per record; the largest shipped file 18).
+  static constexpr std::size_t MAX_SECTIONS = 100000;
+
   // Reads `filename` completely. A missing file gives none; with safe = 1 the player is asked
-  // whether to continue first (No ends the program, Yes gives an empty parser).
+  // whether to continue first (No ends the program, Yes gives an empty parser). A file that is there but
+  // cannot be read (no regular file, too large, too many sections) gives none too, and the reason goes to
+  // standard error.
   static ParserPtr create(const std::string& filename, int safe, const std::string& delimiter,
                           const std::string& commentar);
+  // As create with safe 0, ":" and "//", telling why there is none: `error` names the file and the reason
+  // (missing, no regular file, too large, too many sections).
+  static ParserPtr read(const std::string& filename, std::string& error);
   // An empty parser, as for a file without lines.
   static ParserPtr empty(const std::string& delimiter = ":");
 
@@ -43,4 +53,8 @@ class Parser {
 
  private:
   const std::array<std::string, 2>* find(const std::string& name) const;
+  static ParserPtr parse(const std::string& filename, const std::string& delimiter, const std::string& commentar,
+                         std::string& error, bool& missing);
+
+  keyvalue::SectionIndex index_;  // of whole_content
 };

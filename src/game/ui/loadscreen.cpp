@@ -32,4 +32,16 @@ void draw_loadscreen(float percent, const std::string& description) {
   flip();
 }
 
+void LoadingSteps::step(float percent, const std::string& description) {
+  const int64_t now = display_clock_ms();
+  if (!drawn_ || now - last_drawn_ >= LOADING_FRAME_MS || now < last_drawn_) {
+    draw_loadscreen(percent, description);
+    drawn_ = true;
+    last_drawn_ = now;
+    return;
+  }
+  flush_keys();
+  poll_events();
+}
+
 }  // namespace World

@@ -1,6 +1,7 @@
 // The world's eight object lists and the factories, removals and scoring through which objects enter and leave them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,19 @@ extern std::shared_ptr<Info> kill_chain_info;  // the message of the current kil
 
 // One presented loading frame: the share done (0 to 1) and what is loading.
 void draw_loadscreen(float percent, const std::string& description);
+
+// The steps of one long load (a preset file). A step draws the loading frame only when the last one it drew
+// is LOADING_FRAME_MS old, since a frame costs more than loading a preset; it polls the input at every step
+// all the same, as a drawn frame does, so a recording holds the same polls however fast the machine loads.
+constexpr int LOADING_FRAME_MS = 50;
+class LoadingSteps {
+ public:
+  void step(float percent, const std::string& description);
+
+ private:
+  bool drawn_ = false;
+  int64_t last_drawn_ = 0;
+};
 
 std::shared_ptr<Airplane> createAirplane(const std::string& name, int x, int y, int rotation, int carrier);
 std::shared_ptr<Airplane> createHelper(const std::string& name, int x, int y, int rotation);

@@ -11,6 +11,7 @@
 #include "campaign/level_check.h"
 #include "entities/ki.h"
 #include "platform.h"
+#include "presetload/big_presets.h"
 #include "test_support.h"
 
 namespace {
@@ -198,6 +199,39 @@ TEST_F(LevelCheck, MissingFolderOrFilesAreOneProblemEach) {
   ASSERT_EQ(problems.size(), 2u) << joined(problems);
   EXPECT_EQ(problems[0], "data/t/levels.txt: missing: the game refuses to start the level");
   EXPECT_EQ(problems[1], "data/t/bombs.txt: missing: the game refuses to start the level");
+}
+
+// What the game refuses to load the checker names too, and quickly: no regular file, more presets than a level may
+// have, a megabyte of random bytes; a key of a megabyte gets no suggestion.
+TEST_F(LevelCheck, FilesTheGameRefusesAreOneProblemAndJunkIsCheckedQuickly) {
+  namespace fs = std::filesystem;
+  level();
+  fs::remove("data/t/bombs.txt");
+  fs::create_symlink("/dev/zero", "data/t/bombs.txt");
+  EXPECT_EQ(check_level("t"),
+            std::vector<std::string>{"data/t/bombs.txt: a device, not a regular file: the game refuses to start the level"});
+  fs::remove("data/t/bombs.txt");
+
+  level({{"bombs.txt", big_presets::many_bombs(1001)}});
+  EXPECT_EQ(check_level("t"), std::vector<std::string>{
+                                  "data/t/bombs.txt: 1001 presets, more than the 1000 a level may have: the game "
+                                  "refuses to start the level"});
+
+  level({{"bombs.txt", big_presets::junk(1 << 20)}});
+  const auto junk = check_level("t");
+  EXPECT_NE(std::find_if(junk.begin(), junk.end(),
+                         [](const std::string& p) {
+                           return p.rfind("data/t/bombs.txt: ", 0) == 0 &&
+                                  p.find(" presets, more than the 1000") != std::string::npos;
+                         }),
+            junk.end())
+      << junk.size() << " problems";
+
+  level({{"bombs.txt", big_presets::one_long_key(1 << 20)}});
+  const auto long_key = check_level("t");
+  ASSERT_EQ(long_key.size(), 1u);
+  EXPECT_EQ(long_key[0].rfind("data/t/bombs.txt:26: unknown key \"xxx", 0), 0u) << long_key[0].substr(0, 80);
+  EXPECT_EQ(long_key[0].find("did you mean"), std::string::npos);
 }
 
 TEST_F(LevelCheck, EachFaultIsReportedAtItsFileAndLine) {

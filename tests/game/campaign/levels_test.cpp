@@ -296,12 +296,27 @@ TEST_F(LevelsTest, MissingDataStopsTheCatalogue) {
 
 using LevelsDeathTest = LevelsTest;
 
-TEST_F(LevelsDeathTest, CreateEndsTheProgramWhenDataIsMissing) {
-  EXPECT_EXIT(Levels::create("data/campaign.txt"), ::testing::ExitedWithCode(0), "");
-  campaign("LEVEL_0: ghost,1,1,0,\n");
-  EXPECT_EXIT(Levels::create("data/campaign.txt"), ::testing::ExitedWithCode(0), "");
-  folder("ghost", "");
-  EXPECT_EQ(Levels::create("data/campaign.txt")->story_levels.size(), 1u);
+// Data the game cannot run without ends it as a failure: exit status 1, and on standard error the campaign
+// file's line that names the folder, after the box the player sees.
+TEST_F(LevelsDeathTest, CreateEndsTheProgramAsAFailureNamingTheFileAndLine) {
+  EXPECT_EXIT(Levels::create("data/campaign.txt"), ::testing::ExitedWithCode(1), "Data Folder does not exist");
+  folder("city_lights", "");
+  campaign("// the campaign\nLEVEL_0: city_lights,1,1,0,\n\nlevel_1: city_light,2,2,0,\nLEVEL_2: city_lights,3,3,0,\n");
+  EXPECT_EXIT(Levels::create("data/campaign.txt"), ::testing::ExitedWithCode(1),
+              "pellaron: data/campaign\\.txt:4: LEVEL_1 city_light: data/city_light/config\\.txt Not found\n");
+  std::filesystem::create_directory("data/city_light");
+  std::filesystem::create_symlink("/dev/zero", "data/city_light/config.txt");
+  EXPECT_EXIT(Levels::create("data/campaign.txt"), ::testing::ExitedWithCode(1),
+              "data/campaign\\.txt:4: LEVEL_1 city_light: data/city_light/config\\.txt: a device, not a regular file");
+  std::filesystem::remove("data/city_light/config.txt");
+  folder("city_light", "");
+  EXPECT_EQ(Levels::create("data/campaign.txt")->story_levels.size(), 3u);
+
+  // A campaign file that never ends is refused at once.
+  std::filesystem::remove("data/campaign.txt");
+  std::filesystem::create_symlink("/dev/zero", "data/campaign.txt");
+  EXPECT_EXIT(Levels::create("data/campaign.txt"), ::testing::ExitedWithCode(1),
+              "pellaron: data/campaign\\.txt: a device, not a regular file");
 }
 
 }  // namespace

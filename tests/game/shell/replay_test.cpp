@@ -286,6 +286,9 @@ TEST_F(ReplayTest, OtherDataOrVersionIsRefusedPlainlyBeforeAnythingRuns) {
       {"another version", [] {}, "old.rec", "made by Pellaron 0.9, this is Pellaron " },
       {"a damaged header", [] {}, "broken.rec", "header of broken.rec is damaged"},
       {"not a recording", [] {}, "text.rec", "is not a Pellaron recording"},
+      {"a folder", [] { fs::create_directory("folder.rec"); }, "folder.rec", "folder.rec: a folder, not a regular file"},
+      {"an endless file", [] { fs::create_symlink("/dev/zero", "zero.rec"); }, "zero.rec",
+       "zero.rec: a device, not a regular file"},
   };
   const std::string levels = read_file("data/training/levels.txt"), bombs = read_file("data/training/bombs.txt");
   for (const auto& c : cases) {

@@ -8,6 +8,11 @@
 #include "ui/mgui.h"
 #include "world/world.h"
 
+#include <filesystem>
+#include <functional>
+
+#include "presetload/big_presets.h"
+
 namespace {
 
 const char* const AIRPLANES =
@@ -253,6 +258,70 @@ TEST_F(LevelFlowTest, MissingFileRefusesTheGameNamingIt) {
   ASSERT_TRUE(m);
   ASSERT_EQ(m->waiting_messages.size(), 1u);
   EXPECT_EQ(m->waiting_messages.front(), "ERROR;data/t/bombs.txt does not exist!!!");
+}
+
+// A level file that is no regular file, or a presets file beyond what a level may have, refuses the game at
+// once with the file and the reason, where it used to hang the load or load for minutes.
+TEST_F(LevelFlowTest, UnreadableOrOversizedFilesRefuseTheGameNamingThem) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    std::string message;  // the box's start
+  };
+  const Case cases[] = {
+      {"levels linked to /dev/zero", [] { fs::create_symlink("/dev/zero", "data/t/levels.txt"); },
+       "ERROR;data/t/levels.txt: a device, not a regular file"},
+      {"config a folder", [] {
+         fs::remove("data/t/config.txt");
+         fs::create_directory("data/t/config.txt");
+       },
+       "ERROR;data/t/config.txt: a folder, not a regular file"},
+      {"4,000 bombs", [] { write_file("data/t/bombs.txt", big_presets::many_bombs(4000)); },
+       "ERROR;data/t/bombs.txt: 4000 presets, more than the 1000 a level may have"},
+      {"one airplane too many",
+       [] {
+         std::string planes;
+         for (int k = 0; k <= 1000; ++k) planes += "[P" + std::to_string(k) + "]\nHP: 1\n";
+         write_file("data/t/airplanes.txt", planes);
+       },
+       "ERROR;data/t/airplanes.txt: 1001 presets, more than the 1000 a level may have"},
+      {"a megabyte of random bytes", [] { write_file("data/t/bombs.txt", big_presets::junk(1 << 20)); },
+       "ERROR;data/t/bombs.txt: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("data/t");
+    write_file("data/t/config.txt", "START_HUMANS: 3\n");
+    write_file("data/t/airplanes.txt", AIRPLANES);
+    write_file("data/t/bombs.txt", BOMBS);
+    fs::remove("data/t/levels.txt");
+    c.spoil();
+    if (!fs::exists(fs::symlink_status("data/t/levels.txt"))) write_file("data/t/levels.txt", "[w]\n");
+    m->waiting_messages.clear();
+    EXPECT_EQ(World::load_campaign("t"), 0);
+    ASSERT_EQ(m->waiting_messages.size(), 1u);
+    EXPECT_EQ(m->waiting_messages.front().rfind(c.message, 0), 0u) << m->waiting_messages.front();
+    EXPECT_TRUE(Bomb::presets.empty() || Bomb::presets.size() <= MAX_PRESETS);
+  }
+  // The junk's sections are presets too: more than a level may have.
+  EXPECT_NE(m->waiting_messages.front().find(" presets, more than the 1000"), std::string::npos);
+}
+
+// Presets up to the bound all load, with a loading frame drawn no more than every few tens of milliseconds
+// (the clock stands still here, so once) instead of one per preset; the input is polled at every preset as
+// before, so recordings keep their polls.
+TEST_F(LevelFlowTest, AThousandPresetsLoadWithoutAFramePerPreset) {
+  write_file("data/t/bombs.txt", big_presets::many_bombs(static_cast<int>(MAX_PRESETS)));
+  long polls = 0;
+  set_journal([&polls](const JournalEntry& e) { polls += e.kind == JournalEntry::Poll; });
+  const long frames = headless_frames_presented();
+  Bomb::load_presets("t/bombs.txt");
+  set_journal(nullptr);
+  EXPECT_EQ(Bomb::presets.size(), MAX_PRESETS);
+  EXPECT_EQ(Bomb::presets.back()->name, "BOMB_999");
+  EXPECT_LE(headless_frames_presented() - frames, 2);
+  EXPECT_EQ(polls, static_cast<long>(MAX_PRESETS));
 }
 
 TEST_F(LevelFlowTest, RocketHitsABombAndAnAirplaneInOneFrame) {
