@@ -16,6 +16,7 @@ void platform_init(PlatformMode mode) {
   platform_detail::input_reset();
   platform_detail::clock_reset();
   platform_detail::dialogs_reset();
+  platform_detail::files_reset();
 }
 
 PlatformMode platform_mode() { return g_mode; }

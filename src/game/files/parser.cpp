@@ -24,6 +24,10 @@ ParserPtr Parser::create(const std::string& filename, int safe, const std::strin
   std::string bytes;
   for (int c; (c = read_byte(in)) >= 0;) bytes.push_back(static_cast<char>(c));
   close_stream(in);
+  return from_text(bytes, delimiter, commentar);
+}
+
+ParserPtr Parser::from_text(const std::string& bytes, const std::string& delimiter, const std::string& commentar) {
   auto p = empty(delimiter);
   p->whole_content = keyvalue::lines(bytes, commentar);
   for (const auto& line : p->whole_content)
@@ -81,10 +85,8 @@ void Parser::changeEntry(const std::string& name, const std::string& new_value) 
 // Keys a file does not hold are never added, so saving writes back exactly the keys that were read.
 void Parser::addEntry(const std::string&, const std::string&) {}
 
-bool Parser::saveList(const std::string& file) const {
-  StreamPtr out = open_write(file);
-  if (!out) return false;
-  bool ok = true;
-  for (const auto& row : content) ok = write_line(out, row[0] + ":" + row[1]) && ok;
-  return close_stream(out) && ok;
+bool Parser::saveList(const std::string& file, std::string* why) const {
+  std::string bytes;
+  for (const auto& row : content) bytes += row[0] + ":" + row[1] + "\r\n";
+  return save_file(file, bytes, why);
 }
