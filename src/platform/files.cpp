@@ -224,7 +224,11 @@ class Stream {
       errno = close_errno;
       fail_unless(SaveStep::Close, closed);
     }
-    if (error_ == 0) fail_unless(SaveStep::Rename, ::rename(temp_path_.c_str(), target_path_.c_str()) == 0);
+    if (error_ == 0) {
+      // A hooked rename must not happen at all: the old file would already be gone.
+      if (const int hooked = injected(SaveStep::Rename)) error_ = hooked;
+      else if (::rename(temp_path_.c_str(), target_path_.c_str()) != 0) error_ = errno;
+    }
     const bool renamed = error_ == 0;
     if (!renamed) ::unlink(temp_path_.c_str());
     settled_ = true;
@@ -257,8 +261,8 @@ class Stream {
     out_.clear();
   }
 
-  // Keeps the first failure: the test hook's for `step`, else errno when the step did not succeed.
-  // The step has run either way, so a hooked close still closes.
+  // Keeps the first failure: the test hook's for `step`, else errno when the step did not succeed. The
+  // step has run either way (a hooked close still closes), so only steps that change nothing lasting use it.
   void fail_unless(SaveStep step, bool succeeded) {
     const int saved_errno = errno;
     if (const int hooked = injected(step)) error_ = hooked;
