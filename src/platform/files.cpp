@@ -10,17 +10,41 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <set>
 #include <vector>
 
+#include "headless.h"
 #include "internal.h"
 
 namespace {
 
 constexpr std::size_t WRITE_BUFFER = 64 * 1024;
+
+// The failure the test hook asks for at the next save steps; remaining 0: none.
+struct SaveFault {
+  SaveStep step = SaveStep::Open;
+  int error = 0;
+  int remaining = 0;
+};
+SaveFault g_fault;
+
+// The error number the test hook makes this step fail with, or 0: the step runs for real.
+int injected(SaveStep step) {
+  if (g_fault.remaining <= 0 || g_fault.step != step) return 0;
+  --g_fault.remaining;
+  return g_fault.error;
+}
+
+// Every failed save reaches the log, whatever its caller then tells the player.
+std::string save_failure(const std::string& path, int error) {
+  std::string why = path + ": " + std::strerror(error);
+  std::fprintf(stderr, "pellaron: could not save %s\n", why.c_str());
+  return why;
+}
 
 bool write_all_fd(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -29,21 +53,27 @@ bool write_all_fd(int fd, const char* p, std::size_t n) {
       if (errno == EINTR) continue;
       return false;
     }
+    // A file that takes nothing more is full, though the kernel did not say so.
+    if (w == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     p += w;
     n -= static_cast<std::size_t>(w);
   }
   return true;
 }
 
-// Makes a rename durable: the directory entry reaches the disk too.
+// Makes a rename durable: the directory entry reaches the disk too. The new file is already in place
+// when this fails, so the save still counts; the log says the rename may not outlast a crash.
 void sync_parent_dir(const std::string& path) {
   const auto slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  if (dfd < 0 || ::fsync(dfd) != 0)
+    std::fprintf(stderr, "pellaron: saved %s, but its folder could not be synced: %s\n", path.c_str(),
+                 std::strerror(errno));
+  if (dfd >= 0) ::close(dfd);
 }
 
 // A save writes "<name>.tmp" + six letters or digits (mkostemp's) and renames it over <name>. A save that
@@ -137,7 +167,7 @@ class Stream {
   // An abandoned save never replaces its target: the temporary file goes away.
   ~Stream() {
     if (fd_ >= 0) ::close(fd_);
-    if (kind_ == FileWrite && !committed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
+    if (kind_ == FileWrite && !settled_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
   }
 
   void set_paths(std::string target, std::string temp) {
@@ -158,32 +188,55 @@ class Stream {
   }
 
   bool put(const char* p, std::size_t n) {
-    if (fd_ < 0 || failed_) return false;
+    if (fd_ < 0 || error_ != 0) return false;
     if (kind_ == FileRead) return false;
     out_.append(p, n);
     if (out_.size() >= WRITE_BUFFER) flush_out();
-    return !failed_;
+    return error_ == 0;
   }
 
-  bool close() {
-    if (fd_ < 0) return false;
-    bool ok = true, renamed = false;
-    if (kind_ == FileWrite) {
-      flush_out();
-      ok = !failed_ && ::fsync(fd_) == 0;
-      // Renamed while still open, so the lock keeps other saves' cleanup away until the file has its name.
-      if (ok && ::rename(temp_path_.c_str(), target_path_.c_str()) == 0) {
-        committed_ = renamed = true;
-      } else {
-        ok = false;
-        ::unlink(temp_path_.c_str());
-        committed_ = true;  // nothing left to clean up
-      }
+  // A save is committed only when every write, the flush to the disk, the close and the rename worked;
+  // otherwise the old file stays as it was and the temporary file goes. `why` gets the first failure.
+  bool close(std::string* why) {
+    if (fd_ < 0) {
+      if (why) *why = target_path_ + ": already closed";
+      return false;
     }
-    ok = (::close(fd_) == 0) && ok;
+    if (kind_ == FileRead) {
+      const bool ok = ::close(fd_) == 0;
+      fd_ = -1;
+      return ok;
+    }
+    flush_out();
+    if (error_ == 0) fail_unless(SaveStep::Sync, ::fsync(fd_) == 0);
+    // The lock must outlast the descriptor that wrote the file, which is closed (and checked: a network
+    // file system reports a failed write only there) before the rename. A duplicate shares the lock.
+    int lock_fd = -1;
+    if (error_ == 0) {
+      lock_fd = ::dup(fd_);
+      if (lock_fd < 0) error_ = errno;
+    }
+    const bool closed = ::close(fd_) == 0;
+    const int close_errno = errno;
     fd_ = -1;
+    if (error_ == 0) {
+      errno = close_errno;
+      fail_unless(SaveStep::Close, closed);
+    }
+    if (error_ == 0) {
+      // A hooked rename must not happen at all: the old file would already be gone.
+      if (const int hooked = injected(SaveStep::Rename)) error_ = hooked;
+      else if (::rename(temp_path_.c_str(), target_path_.c_str()) != 0) error_ = errno;
+    }
+    const bool renamed = error_ == 0;
+    if (!renamed) ::unlink(temp_path_.c_str());
+    settled_ = true;
+    if (lock_fd >= 0) ::close(lock_fd);
     if (renamed) sync_parent_dir(target_path_);
-    return ok;
+    if (renamed) return true;
+    const std::string reason = save_failure(target_path_, error_);
+    if (why) *why = reason;
+    return false;
   }
 
  private:
@@ -203,8 +256,16 @@ class Stream {
   }
 
   void flush_out() {
-    if (!out_.empty() && !failed_ && !write_all_fd(fd_, out_.data(), out_.size())) failed_ = true;
+    if (!out_.empty() && error_ == 0) fail_unless(SaveStep::Write, write_all_fd(fd_, out_.data(), out_.size()));
     out_.clear();
+  }
+
+  // Keeps the first failure: the test hook's for `step`, else errno when the step did not succeed. The
+  // step has run either way (a hooked close still closes), so only steps that change nothing lasting use it.
+  void fail_unless(SaveStep step, bool succeeded) {
+    const int saved_errno = errno;
+    if (const int hooked = injected(step)) error_ = hooked;
+    else if (!succeeded) error_ = saved_errno != 0 ? saved_errno : EIO;
   }
 
   Kind kind_;
@@ -212,8 +273,8 @@ class Stream {
   char buf_[8192];
   std::size_t pos_ = 0, len_ = 0;
   bool ended_ = false;
-  bool failed_ = false;
-  bool committed_ = false;
+  int error_ = 0;         // the first failure of a save, an errno value
+  bool settled_ = false;  // the temporary file is renamed or removed
   std::string out_;
   std::string target_path_, temp_path_;
 };
@@ -338,17 +399,30 @@ StreamPtr open_read(const std::string& path) {
   return std::make_shared<Stream>(Stream::FileRead, fd);
 }
 
-StreamPtr open_write(const std::string& path) {
-  if (path.empty() || file_type(path) == 2) return nullptr;
+StreamPtr open_write(const std::string& path, std::string* why) {
+  const auto refuse = [&](int error) -> StreamPtr {
+    const std::string reason = save_failure(path, error);
+    if (why) *why = reason;
+    return nullptr;
+  };
+  if (path.empty()) return refuse(ENOENT);
+  if (file_type(path) == 2) return refuse(EISDIR);
   make_own_parents(path);
   remove_stale_temps(path);
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string temp = path + TEMP_MARK + std::string(TEMP_RANDOM, 'X');
+    if (const int hooked = injected(SaveStep::Open)) return refuse(hooked);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return refuse(errno);
     // Held until the save ends. Another save's cleanup may have taken the file in the moment before the
-    // lock; then it has no name any more and a new one is made.
-    ::flock(fd, LOCK_EX);
+    // lock; then it has no name any more and a new one is made. Where locks are not supported the save
+    // goes on without one: only the cleanup of a second running copy of the game could then race it.
+    if (::flock(fd, LOCK_EX) != 0 && errno != ENOLCK && errno != EINTR) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return refuse(error);
+    }
     struct stat own {};
     if (::fstat(fd, &own) == 0 && own.st_nlink == 0) {
       ::close(fd);
@@ -357,12 +431,25 @@ StreamPtr open_write(const std::string& path) {
     // mkostemp makes a private file; a save should keep the permissions a file normally gets.
     struct stat st {};
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
+    if (::fchmod(fd, mode) != 0) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return refuse(error);
+    }
     auto s = std::make_shared<Stream>(Stream::FileWrite, fd);
     s->set_paths(path, temp);
     return s;
   }
-  return nullptr;
+  return refuse(EAGAIN);
+}
+
+bool save_file(const std::string& path, const std::string& bytes, std::string* why) {
+  const StreamPtr out = open_write(path, why);
+  if (!out) return false;
+  // A write that fails is reported by the close, which then keeps the old file.
+  write_bytes(out, bytes);
+  return close_stream(out, why);
 }
 
 std::string read_line(const StreamPtr& s) {
@@ -384,7 +471,15 @@ bool at_eof(const StreamPtr& s) { return !s || s->eof(); }
 
 int read_byte(const StreamPtr& s) { return s ? s->get() : -1; }
 
-bool close_stream(const StreamPtr& s) { return s && s->close(); }
+bool close_stream(const StreamPtr& s, std::string* why) {
+  if (s) return s->close(why);
+  if (why) *why = "no file";
+  return false;
+}
+
+void headless_fail_saves(SaveStep step, int error, int count) { g_fault = {step, error, count}; }
+
+void platform_detail::files_reset() { g_fault = {}; }
 
 struct BankData {
   std::string bytes;

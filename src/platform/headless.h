@@ -39,3 +39,9 @@ long headless_frames_presented();
 const std::vector<std::string>& headless_messages();
 void headless_clear_messages();
 void headless_set_confirm_answer(bool yes);
+
+// The file layer's fault hook: the next `count` saves that reach `step` fail there with the error number
+// `error` (ENOSPC for a full disk), through the same checks and clean-up as a real failure of that step.
+// platform_init clears it.
+enum class SaveStep { Open, Write, Sync, Close, Rename };
+void headless_fail_saves(SaveStep step, int error, int count = 1);

@@ -15,6 +15,8 @@ void input_reset();
 void clock_reset();
 // Messages recorded in headless mode. Called by platform_init.
 void dialogs_reset();
+// Files: no save fault asked for. Called by platform_init.
+void files_reset();
 
 // Clock: the raw clock reading in milliseconds (virtual in headless mode).
 int64_t now_ms();

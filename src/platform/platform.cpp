@@ -34,6 +34,7 @@ void platform_init(PlatformMode mode) {
   platform_detail::clock_reset();
   platform_detail::dialogs_reset();
   platform_detail::signals_reset();
+  platform_detail::files_reset();
 }
 
 void catch_stop_signals() {

@@ -375,16 +375,22 @@ std::size_t file_size_bound(FileKind kind);
 // A regular file only (none for a folder, pipe or device).
 StreamPtr open_read(const std::string& path);
 // Writing goes to a temporary file beside `path` that replaces it only when the stream is closed,
-// so a crash or a full disk mid-save never leaves a truncated file behind.
-StreamPtr open_write(const std::string& path);
+// so a crash or a full disk mid-save never leaves a truncated file behind. None when the temporary file
+// cannot be made; `why` (when given) then gets the reason as close_stream words it.
+StreamPtr open_write(const std::string& path, std::string* why = nullptr);
 // Bytes up to a line feed or a zero byte (consumed), carriage returns dropped, one byte per character.
 std::string read_line(const StreamPtr& s);
 bool write_line(const StreamPtr& s, const std::string& text);  // text + CR LF
 bool write_bytes(const StreamPtr& s, const std::string& bytes);
 bool at_eof(const StreamPtr& s);
 int read_byte(const StreamPtr& s);  // -1 at the end
-// Closes; for a file opened by open_write, commits it. False when the data could not be saved.
-bool close_stream(const StreamPtr& s);
+// Closes; for a file opened by open_write, commits it: every write, the flush to the disk, the close and the
+// rename are checked. When one fails the old file stays as it was, the temporary file is removed, the
+// failure goes to the log (standard error) and the result is false, with `why` (when given) set to the
+// path and the system's reason, e.g. "data/settings.txt: No space left on device".
+bool close_stream(const StreamPtr& s, std::string* why = nullptr);
+// The whole of `bytes` as the new content of `path`, in one save through open_write and close_stream.
+bool save_file(const std::string& path, const std::string& bytes, std::string* why = nullptr);
 
 int file_type(const std::string& path);  // 0 missing, 1 file, 2 directory
 bool make_dir(const std::string& path);

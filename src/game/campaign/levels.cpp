@@ -72,12 +72,12 @@ ParserPtr load_or_create_profile() {
   if (file_type(PROFILE_PATH) == 0) {
     if (file_type("data") == 0) make_dir("data");
     // Every key must be in the file: progress is stored by changing existing keys only.
-    if (StreamPtr out = open_write(PROFILE_PATH)) {
-      write_line(out, "first_start:1");
-      write_line(out, "act_level:0");
-      write_line(out, "act_level_hc:0");
-      write_line(out, "hc_enabled:0");
-      close_stream(out);
+    const std::string new_profile = "first_start:1\r\nact_level:0\r\nact_level_hc:0\r\nhc_enabled:0\r\n";
+    std::string why;
+    if (!save_file(PROFILE_PATH, new_profile, &why)) {
+      World::tell_not_saved("Your progress", why);
+      // Held with every key all the same, so the progress is stored once the file can be written.
+      return Parser::from_text(new_profile, ":", "//");
     }
   }
   ParserPtr p = Parser::create(PROFILE_PATH, 0, ":", "//");
@@ -196,9 +196,17 @@ void Levels::set_playerlevel(int nr, int msg) {
   }
   if (profile_Parser) {
     profile_Parser->changeEntry(HC_MODE == 1 ? "ACT_LEVEL_HC" : "ACT_LEVEL", std::to_string(nr));
-    profile_Parser->saveList(PROFILE_PATH);
+    save_profile(*profile_Parser);
   }
+  // A level won stays won for this run even when it could not be stored; the player has been told.
   finished_levels = nr;
+}
+
+bool save_profile(const Parser& profile) {
+  std::string why;
+  if (profile.saveList(PROFILE_PATH, &why)) return true;
+  World::tell_not_saved("Your progress", why);
+  return false;
 }
 
 void Levels::draw() {}

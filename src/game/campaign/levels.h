@@ -69,3 +69,5 @@ extern std::shared_ptr<Levels> l;
 // Path of the profile; a missing profile is created with its four keys, as a new player's.
 extern const char* const PROFILE_PATH;
 ParserPtr load_or_create_profile();
+// Writes the profile back; when it cannot be written the player is told why and false comes back.
+bool save_profile(const Parser& profile);

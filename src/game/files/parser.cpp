@@ -19,14 +19,19 @@ ParserPtr Parser::parse(const std::string& filename, const std::string& delimite
     error = read.error;
     return nullptr;
   }
-  auto p = empty(delimiter);
-  p->whole_content = keyvalue::lines(read.bytes, commentar);
-  p->index_ = keyvalue::SectionIndex(p->whole_content);
+  ParserPtr p = from_text(read.bytes, delimiter, commentar);
   if (p->index_.section_count() > MAX_SECTIONS) {
     error = filename + ": " + std::to_string(p->index_.section_count()) + " sections, more than the " +
             std::to_string(MAX_SECTIONS) + " a file may have";
     return nullptr;
   }
+  return p;
+}
+
+ParserPtr Parser::from_text(const std::string& bytes, const std::string& delimiter, const std::string& commentar) {
+  auto p = empty(delimiter);
+  p->whole_content = keyvalue::lines(bytes, commentar);
+  p->index_ = keyvalue::SectionIndex(p->whole_content);
   for (const auto& line : p->whole_content)
     if (keyvalue::is_header(line)) p->areas.push_back(keyvalue::section_name(line));
   p->set_content("ALL", 0);
@@ -104,10 +109,8 @@ void Parser::changeEntry(const std::string& name, const std::string& new_value) 
 // Keys a file does not hold are never added, so saving writes back exactly the keys that were read.
 void Parser::addEntry(const std::string&, const std::string&) {}
 
-bool Parser::saveList(const std::string& file) const {
-  StreamPtr out = open_write(file);
-  if (!out) return false;
-  bool ok = true;
-  for (const auto& row : content) ok = write_line(out, row[0] + ":" + row[1]) && ok;
-  return close_stream(out) && ok;
+bool Parser::saveList(const std::string& file, std::string* why) const {
+  std::string bytes;
+  for (const auto& row : content) bytes += row[0] + ":" + row[1] + "\r\n";
+  return save_file(file, bytes, why);
 }

@@ -36,6 +36,8 @@ class Parser {
   static ParserPtr read(const std::string& filename, std::string& error);
   // An empty parser, as for a file without lines.
   static ParserPtr empty(const std::string& delimiter = ":");
+  // A parser of `bytes` as create would read a file holding them.
+  static ParserPtr from_text(const std::string& bytes, const std::string& delimiter, const std::string& commentar);
 
   // "ALL" (exactly) selects every line; any other tag selects the first section at header
   // position min_number or later whose header contains "[tag]" (case-insensitive).
@@ -48,8 +50,8 @@ class Parser {
   void changeEntry(const std::string& name, const std::string& new_value);
   void addEntry(const std::string& name, const std::string& value);
   // Writes every row as key:value CR LF. The old file is replaced only once the new one is complete.
-  // Returns false when the file could not be written (callers may ignore it).
-  bool saveList(const std::string& file) const;
+  // False when the file could not be written, with the reason in `why` (when given).
+  bool saveList(const std::string& file, std::string* why = nullptr) const;
 
  private:
   const std::array<std::string, 2>* find(const std::string& name) const;

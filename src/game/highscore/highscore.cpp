@@ -1,11 +1,14 @@
 // Highscore records, their shared sort and the local tables, one text file per map.
 #include "highscore/highscore.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "files/numtext.h"
 #include "files/parser.h"
 #include "platform.h"
+#include "protocol/keyvalue.h"
 
 HighscorePage h;
 
@@ -79,19 +82,15 @@ HighscorePage& Highscore::sort(HighscorePage& entry, int index, int typ) {
   rows.reserve(entry.size());
   for (const auto& e : entry) rows.push_back(e ? e->toArray() : HighscoreEntry::Row{});
   if (typ == 0) {
-    std::vector<int> key(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) key[i] = text_to_int(rows[i][index]);
-    for (std::size_t pass = 0; pass < rows.size(); ++pass) {
-      bool swapped = false;
-      for (std::size_t j = 0; j + 1 < rows.size(); ++j) {
-        if (key[j] > key[j + 1]) {
-          std::swap(key[j], key[j + 1]);
-          std::swap(rows[j], rows[j + 1]);
-          swapped = true;
-        }
-      }
-      if (!swapped) break;
-    }
+    // Ascending and stable (equal keys keep their order); n log n, so a fast record appended to a long
+    // table does not cost a pass per place it climbs.
+    std::vector<std::pair<int, std::size_t>> order(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) order[i] = {text_to_int(rows[i][index]), i};
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<HighscoreEntry::Row> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& o : order) sorted.push_back(std::move(rows[o.second]));
+    rows = std::move(sorted);
   }
   for (std::size_t i = 0; i < entry.size(); ++i)
     if (entry[i]) entry[i]->fromArray(rows[i]);
@@ -104,45 +103,69 @@ HighscorePage HighscoreLocal::loadFile(const std::string& map) {
   HighscorePage out;
   ParserPtr file = Parser::create(file_path(map), 0, ":", "//");
   if (!file) return out;
-  for (std::size_t i = 0; i < file->areas.size(); ++i) {
-    file->set_content(file->areas[i], static_cast<int>(i));
+  // One pass over the lines: each header starts a record, and a key's first line in it counts, as a
+  // section look-up would find it.
+  enum Field { NICK, TIME, SCORE, MAP, DATE, VERSION, CHECKSUM, FIELDS };
+  static const char* const KEYS[FIELDS] = {"nick", "time", "score", "map", "date", "version", "checksum"};
+  std::array<std::string, FIELDS> value;
+  std::array<bool, FIELDS> seen{};
+  const auto finish_record = [&] {
     auto e = std::make_shared<HighscoreEntry>();
-    e->nick = file->get("Nick", "");
-    e->time = file->getint("Time", 0);
-    e->score = file->getint("Score", 0);
-    e->map = file->get("Map", "");
-    e->date = file->getint("Date", 0);
-    e->version = file->get("Version", "");
-    e->checksum = file->getint("Checksum", 0);
-    out.push_back(e);
+    e->nick = value[NICK];
+    e->time = text_to_int(value[TIME]);
+    e->score = text_to_int(value[SCORE]);
+    e->map = value[MAP];
+    e->date = text_to_int(value[DATE]);
+    e->version = value[VERSION];
+    e->checksum = text_to_int(value[CHECKSUM]);
+    out.push_back(std::move(e));
+  };
+  bool in_record = false;
+  for (const std::string& line : file->whole_content) {
+    if (keyvalue::is_header(line)) {
+      if (in_record) finish_record();
+      in_record = true;
+      value = {};
+      seen = {};
+      continue;
+    }
+    if (!in_record) continue;
+    keyvalue::Entry entry = keyvalue::split_entry(line, file->delimiter);
+    const std::string key = lower_ascii(std::move(entry.key));
+    for (int f = 0; f < FIELDS; ++f) {
+      if (seen[f] || key != KEYS[f]) continue;
+      seen[f] = true;
+      value[f] = std::move(entry.value);
+      break;
+    }
   }
+  if (in_record) finish_record();
   return out;
 }
 
-void HighscoreLocal::saveFile(const std::string& map, const HighscorePage& entry) {
+bool HighscoreLocal::saveFile(const std::string& map, const HighscorePage& entry, std::string* why) {
   // A player's first record must not be lost because the folder was never shipped.
   if (file_type(HIGHSCORE_DIR) != 2) {
     if (file_type("data") == 0) make_dir("data");
     make_dir(HIGHSCORE_DIR);
   }
-  StreamPtr s = open_write(file_path(map));
-  if (!s) return;
+  std::string bytes;
   int index = 0;
   for (const auto& e : entry) {
     if (!e) continue;
-    write_line(s, std::string("[").append(std::to_string(index++)).append("]"));  // GCC 12: no false -Wrestrict
-    write_line(s, "Nick: " + one_line(e->nick));
-    write_line(s, "Time: " + std::to_string(e->time));
-    write_line(s, "Score: " + std::to_string(e->score));
-    write_line(s, "Map: " + one_line(e->map));
-    write_line(s, "Date: " + std::to_string(e->date));
-    write_line(s, "Version: " + one_line(e->version));
-    write_line(s, "Checksum: " + std::to_string(e->checksum));
+    bytes.append("[").append(std::to_string(index++)).append("]\r\n");
+    bytes.append("Nick: ").append(one_line(e->nick)).append("\r\n");
+    bytes.append("Time: ").append(std::to_string(e->time)).append("\r\n");
+    bytes.append("Score: ").append(std::to_string(e->score)).append("\r\n");
+    bytes.append("Map: ").append(one_line(e->map)).append("\r\n");
+    bytes.append("Date: ").append(std::to_string(e->date)).append("\r\n");
+    bytes.append("Version: ").append(one_line(e->version)).append("\r\n");
+    bytes.append("Checksum: ").append(std::to_string(e->checksum)).append("\r\n");
   }
-  close_stream(s);
+  return save_file(file_path(map), bytes, why);
 }
 
-int HighscoreLocal::insert(const HighscoreEntryPtr& newEntry) {
+int HighscoreLocal::insert(const HighscoreEntryPtr& newEntry, std::string* why) {
   // The sort moves contents between the objects, the new one's included: remember what to look for.
   const std::string map = newEntry->map, nick = newEntry->nick;
   const int time = newEntry->time;
@@ -157,8 +180,8 @@ int HighscoreLocal::insert(const HighscoreEntryPtr& newEntry) {
       break;
     }
   }
-  saveFile(map, table);
-  return position;
+  // A rank in a table that was never written would mark someone else's record as the player's.
+  return saveFile(map, table, why) ? position : -1;
 }
 
 HighscorePage HighscoreLocal::get(const std::string& map, int start, int count, const std::string& sortby, int typ) {

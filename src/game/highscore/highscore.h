@@ -53,16 +53,19 @@ class Highscore {
 // The table of one map in "data/highscore/<map>.txt", fastest first, never truncated.
 class HighscoreLocal : public Highscore {
  public:
-  // Stores the record in its map's table; returns its 1-based position there.
-  static int insert(const HighscoreEntryPtr& newEntry);
+  // Stores the record in its map's table; returns its 1-based position there, or -1 when the table could
+  // not be written (the table is then as before, and `why`, when given, says why).
+  static int insert(const HighscoreEntryPtr& newEntry, std::string* why = nullptr);
   // A page from position `start` (below 1 counts as 1): positions start to start + count, which is
   // count + 1 records, when the table reaches that far, else start to the end. The game passes
   // sortby "0" and typ 0, which keep the table order. Positions are numbered from start.
   static HighscorePage get(const std::string& map, int start, int count, const std::string& sortby, int typ);
-  // Every record of the map's file in file order; empty when there is no file.
+  // Every record of the map's file in file order, read in one pass; empty when there is no file. Each
+  // section is one record, read from its own lines.
   static HighscorePage loadFile(const std::string& map);
-  // Rewrites the map's file with the records in order (the folder is made when missing).
-  static void saveFile(const std::string& map, const HighscorePage& entry);
+  // Rewrites the map's file with the records in order (the folder is made when missing). False when the
+  // file could not be written, with the reason in `why` (when given); the old file is then unchanged.
+  static bool saveFile(const std::string& map, const HighscorePage& entry, std::string* why = nullptr);
   static std::string file_path(const std::string& map);
 };
 

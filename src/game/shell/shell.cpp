@@ -318,7 +318,7 @@ bool startup() {
   fs = 0;
   GAMESTATE = l->profile_Parser->getint("first_start", 0) == 1 ? 8 : 5;
   l->profile_Parser->changeEntry("first_start", "0");
-  l->profile_Parser->saveList(PROFILE_PATH);
+  save_profile(*l->profile_Parser);
 
   fps_count = fps_last_time = fps_value = show_fps = 0;
   STDIMG_CROSSHAIR = load_image("gfx/crosshair1.png", IMAGE_DEFAULT);

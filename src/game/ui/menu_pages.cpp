@@ -1,6 +1,8 @@
 // The game's menu pages: what each holds, where each button leads, and the screens the buttons open.
 #include "ui/menu_pages.h"
 
+#include <algorithm>
+
 #include "campaign/levels.h"
 #include "highscore/highscore_internet.h"
 #include "shell/shell.h"
@@ -124,6 +126,14 @@ void switch_toInternet() {
 void createMGUIMSG(const std::string& title, const std::string& content) {
   if (!m) m = MGUI::create();
   m->addwMGUIMSG(title + ";" + content);
+}
+
+void tell_not_saved(const std::string& what, const std::string& why) {
+  const std::string title = "NOT SAVED", content = what + " could not be saved: " + why;
+  if (m && std::find(m->waiting_messages.begin(), m->waiting_messages.end(), title + ";" + content) !=
+               m->waiting_messages.end())
+    return;
+  createMGUIMSG(title, content);
 }
 
 }  // namespace World

@@ -77,9 +77,48 @@ void MGUI::drawMGUIMSG(const std::string& msg) {
   set_scale(3, 3);
   DrawText3(title, static_cast<int>(gw / 2 - 1.5 * text_width(title)), static_cast<int>(300 - 1.5 * text_height(title)));
   set_scale(2, 2);
-  DrawText3(body, gw / 2 - text_width(body), 400 - text_height(body));
+  // Centred on the line at y 400 as one line is; a longer body grows up and down from it, at most as far
+  // as the title above and the hint below leave room.
+  constexpr int MARGIN = 16;
+  constexpr std::size_t MOST_LINES = 5;
+  std::vector<std::string> lines = wrap_message(body, (gw - 400 - 2 * MARGIN) / 2);
+  if (lines.size() > MOST_LINES) lines.resize(MOST_LINES);
+  const int th = text_height(body);
+  int y = 400 - th - (static_cast<int>(lines.size()) - 1) * th;
+  for (const std::string& line : lines) {
+    DrawText3(line, gw / 2 - text_width(line), y);
+    y += 2 * th;
+  }
   const std::string hint = "Press any Key";
   DrawText3(hint, gw / 2 - text_width(hint), 500 - text_height(hint));
+}
+
+std::vector<std::string> MGUI::wrap_message(const std::string& body, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  const auto fits = [&](const std::string& text) { return text_width(text) <= width; };
+  std::size_t start = 0;
+  while (start <= body.size()) {
+    const std::size_t space = body.find(' ', start);
+    std::string word = body.substr(start, space == std::string::npos ? std::string::npos : space - start);
+    start = space == std::string::npos ? body.size() + 1 : space + 1;
+    const std::string joined = line.empty() ? word : line + " " + word;
+    if (fits(joined)) {
+      line = joined;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    // A word wider than a line (a long path) is cut where the line ends.
+    while (!word.empty() && !fits(word)) {
+      std::size_t n = 1;
+      while (n < word.size() && fits(word.substr(0, n + 1))) ++n;
+      lines.push_back(word.substr(0, n));
+      word.erase(0, n);
+    }
+    line = word;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
 }
 
 MenuPtr MGUI::addMenu(const std::string& label) {

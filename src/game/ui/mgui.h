@@ -44,6 +44,9 @@ class MGUI {
   void switchMenu(Menu* id);
   // The title (before the first ";") and body (after it) of a message; without ";" both are the whole text.
   static void split_message(const std::string& msg, std::string& title, std::string& body);
+  // A message body broken into lines no wider than `width` in the default font: at blanks, and inside a
+  // word only where one word is wider than a line. A body that fits stays one line.
+  static std::vector<std::string> wrap_message(const std::string& body, int width);
 };
 
 // One page: a title, a centred column of buttons and free-standing info boxes.

@@ -175,8 +175,51 @@ std::vector<std::string> crosshair_values() {
   return values;
 }
 
-// The bytes the settings file holds as far as this run knows; a save that would write them again is skipped.
-std::string settings_on_disk;
+// What this run knows of the settings file; start-up (and every test) begins with a fresh one.
+struct SettingsFile {
+  std::string bytes;                // as on disk; a save that would write them again is skipped
+  std::vector<std::string> values;  // each setting's value in those bytes, in table order; empty: as read
+  std::string refused;              // what a save could not write; not tried again until the options change
+};
+SettingsFile settings_file;
+
+// What the file holds for the setting in row `i` of the table.
+std::string saved_value(std::size_t i) {
+  return settings_file.values.empty() ? setting_read(SETTINGS[i].id) : settings_file.values[i];
+}
+
+// Each setting's value as a save writes it, in table order.
+std::vector<std::string> settings_values() {
+  std::vector<std::string> values;
+  for (const Setting& row : SETTINGS) {
+    const ButtonPtr* b = row.button;
+    if (!b) values.push_back(setting_read(row.id));
+    else if (!*b || (row.written_only_shown && (*b)->invisible != 0)) values.push_back(row.when_missing);
+    else values.push_back((*b)->content);
+  }
+  return values;
+}
+
+std::string settings_text(const std::vector<std::string>& values) {
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) text += std::string(SETTINGS[i].key) + ": " + values[i] + "\r\n";
+  return text;
+}
+
+// A value the file does not hold is not shown: every button the player sees goes back to the file's value,
+// and its switch with it. The hidden connection choice stays, as the player has already been taken to the
+// page it chose; a hidden hardcore button is saved OFF whatever it holds.
+void revert_unsaved_settings() {
+  for (std::size_t i = 0; i < std::size(SETTINGS); ++i) {
+    const Setting& row = SETTINGS[i];
+    if (!row.button || !*row.button || (*row.button)->invisible != 0) continue;
+    const std::string saved = saved_value(i);
+    if ((*row.button)->content == saved) continue;
+    (*row.button)->content = saved;
+    // Only the switch matters here: a save or restart it asks for would act on a value already refused.
+    if (row.apply) row.apply(row, saved);
+  }
+}
 
 // The bytes of a file, "" when it cannot be read.
 std::string file_bytes(const std::string& path) {
@@ -193,8 +236,9 @@ ParserPtr read_settings_file() {
     if (file_type("data") == 0) make_dir("data");
     std::string text;
     for (const Setting& row : SETTINGS) text += std::string(row.key) + ": " + row.in_new_file + "\r\n";
-    // Whether the file was written shows when it is read back below.
-    if (StreamPtr out = open_write(SETTINGS_PATH); out && write_bytes(out, text)) close_stream(out);
+    // Whether the file was written shows when it is read back below; the failure is in the log, and the
+    // first save from the menus tells the player.
+    save_file(SETTINGS_PATH, text);
   }
   ParserPtr p = Parser::create(SETTINGS_PATH, 0, ":", "//");
   remember_settings_file(p ? file_bytes(SETTINGS_PATH) : "");
@@ -243,29 +287,24 @@ void apply_setting(SettingId id) {
   if (row.apply) row.apply(row, current_value(row));
 }
 
-void remember_settings_file(const std::string& bytes) { settings_on_disk = bytes; }
+void remember_settings_file(const std::string& bytes) { settings_file = {bytes, {}, {}}; }
 
-std::string settings_text() {
-  std::string text;
-  for (const Setting& row : SETTINGS) {
-    const ButtonPtr* b = row.button;
-    std::string value;
-    if (!b) value = setting_read(row.id);
-    else if (!*b || (row.written_only_shown && (*b)->invisible != 0)) value = row.when_missing;
-    else value = (*b)->content;
-    text += std::string(row.key) + ": " + value + "\r\n";
+std::string settings_text() { return settings_text(settings_values()); }
+
+bool save_settings() {
+  const std::vector<std::string> values = settings_values();
+  const std::string text = settings_text(values);
+  if (text == settings_file.bytes) return true;
+  if (text == settings_file.refused) return false;
+  std::string why;
+  if (save_file(SETTINGS_PATH, text, &why)) {
+    settings_file = {text, values, {}};
+    return true;
   }
-  return text;
-}
-
-void save_settings() {
-  const std::string text = settings_text();
-  if (text == settings_on_disk) return;
-  StreamPtr out = open_write(SETTINGS_PATH);
-  if (!out) return;
-  write_bytes(out, text);
-  // Only a committed file counts as written: a failed save is tried again at the next change.
-  if (close_stream(out)) settings_on_disk = text;
+  revert_unsaved_settings();
+  settings_file.refused = settings_text();
+  World::tell_not_saved("The setting", why);
+  return false;
 }
 
 std::string clean_nick(const std::string& nick) {
@@ -304,8 +343,9 @@ bool apply_options() {
   int effects = KEEP;
   for (const Setting& row : SETTINGS)
     if (row.apply) effects |= row.apply(row, current_value(row));
-  if (effects & SAVE) save_settings();
-  if (effects & RESTART) {
+  // A restart with a screen mode the file does not hold would only open the old one again.
+  const bool saved = (effects & SAVE) == 0 || save_settings();
+  if ((effects & RESTART) && saved) {
     restart_true = 1;
     ENDE = 1;
     return false;

@@ -35,7 +35,10 @@ void apply_setting(SettingId id);
 // The settings file's lines as the options stand now (each line ended by CR LF).
 std::string settings_text();
 // Writes data/settings.txt when what it would hold differs from what was last written (or read at start).
-void save_settings();
+// True when the file holds the options. When it cannot be written, the buttons the player sees go back to
+// the file's values (with their switches), the player is told why, and false comes back; the same refused
+// options are not tried again until they change.
+bool save_settings();
 // What the settings file holds now, as read at start-up or last written; "" when unknown.
 void remember_settings_file(const std::string& bytes);
 // The nick as highscore tables can store it: brackets and "=" replaced, control characters dropped, at most

@@ -144,7 +144,9 @@ void store_arcade_record() {
   entry->checksum = CRC_CHECKSUM;
   entry->date = CurrentTime();
   if (INTERNET == 0) {
-    highscore_rank = HighscoreLocal::insert(entry);
+    std::string why;
+    highscore_rank = HighscoreLocal::insert(entry, &why);
+    if (highscore_rank == -1) tell_not_saved("Your record", why);
   } else {
     highscore_rank = HighscoreInternet::insert(entry);
     // Only the service's own refusal of the checksum means this copy's data files differ from its maps;

@@ -116,6 +116,9 @@ void load_highscore_page(int start);
 bool highscore_has_records();
 // Queues a message box; boxes are shown one after the other, each until confirmed.
 void createMGUIMSG(const std::string& title, const std::string& content);
+// Tells the player that `what` ("The setting", "Your record", ...) could not be saved and `why`; the same
+// box is not queued twice while it waits.
+void tell_not_saved(const std::string& what, const std::string& why);
 
 // Loads a level folder for a new game: 1, or 0 (and an "ERROR" box) when one of its files is missing.
 int load_campaign(const std::string& foldername);

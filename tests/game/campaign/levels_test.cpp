@@ -2,6 +2,7 @@
 // unlock, the selected level in the campaign page's boxes, and the data a game cannot run without.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -221,6 +222,30 @@ TEST_F(LevelsTest, FinishingTheCampaignUnlocksHardcoreOnce) {
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(profile_value("HC_ENABLED"), "1");
   EXPECT_EQ(button->invisible, 0);
+}
+
+TEST_F(LevelsTest, ProgressTheDiskRefusesIsToldAndLastsForTheRun) {
+  campaign_of(4);
+  profile(1, 0, 0);
+  auto lv = build();
+  const std::string before = read_file("data/profile.txt");
+  headless_fail_saves(SaveStep::Sync, ENOSPC);
+  lv->set_playerlevel(2, 1);
+  EXPECT_EQ(lv->finished_levels, 2) << "the level won stays won until the game ends";
+  EXPECT_EQ(read_file("data/profile.txt"), before);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "NOT SAVED;Your progress could not be saved: data/profile.txt: No space left on device"}));
+}
+
+TEST_F(LevelsTest, AProfileThatCannotBeMadeStoresTheProgressOnceTheDiskTakesIt) {
+  campaign_of(4);
+  headless_fail_saves(SaveStep::Open, ENOSPC);
+  auto lv = build();
+  EXPECT_EQ(file_type("data/profile.txt"), 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "NOT SAVED;Your progress could not be saved: data/profile.txt: No space left on device"}));
+  lv->set_playerlevel(1, 0);
+  EXPECT_EQ(read_file("data/profile.txt"), "first_start:1\r\nact_level:1\r\nact_level_hc:0\r\nhc_enabled:0\r\n");
 }
 
 TEST_F(LevelsTest, ProfileWithoutHardcoreCounterNeverStoresIt) {

@@ -1,5 +1,7 @@
 // A won Time Attack game stores its record in the chosen store and shows the table around it; "View
 // Highscore" shows the first page.
+#include <cerrno>
+
 #include "campaign/levels.h"
 #include "effects/weather.h"
 #include "game/highscore/loopback_server.h"
@@ -80,6 +82,20 @@ TEST_F(HighscoreFlowTest, ALocalRecordIsStoredAndTheTableAroundItShown) {
   EXPECT_EQ(h.back()->nick, "Zed");
   EXPECT_TRUE(World::highscore_has_records());
   EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(HighscoreFlowTest, ARecordTheDiskRefusesIsToldAndNoOtherRecordIsShownAsThePlayers) {
+  table_of(14);
+  const std::string before = read_file("data/highscore/t.txt");
+  headless_fail_saves(SaveStep::Write, ENOSPC);
+  win_after(5000);
+  EXPECT_EQ(World::highscore_rank, -1);
+  EXPECT_EQ(read_file("data/highscore/t.txt"), before);
+  ASSERT_EQ(h.size(), 11u) << "the table as it stands, from the top";
+  EXPECT_EQ(h.front()->nick, "p1");
+  for (const auto& e : h) EXPECT_NE(e->position, World::highscore_rank) << e->nick << " would be marked";
+  EXPECT_EQ(boxes(), std::vector<std::string>{
+                         "NOT SAVED;Your record could not be saved: data/highscore/t.txt: No space left on device"});
 }
 
 TEST_F(HighscoreFlowTest, TheFirstLocalRecordMakesItsFolder) {

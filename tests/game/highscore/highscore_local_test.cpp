@@ -2,6 +2,9 @@
 // the table screen: times, the player's own row, the delayed prompt and where each state leads.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include "game/world_fixture.h"
 #include "headless.h"
 #include "highscore/highscore.h"
@@ -147,10 +150,35 @@ TEST_F(HighscoreLocalTest, FileReadingKeepsColonsAndFillsMissingLines) {
   EXPECT_TRUE(HighscoreLocal::loadFile("missing").empty());
 }
 
-TEST_F(HighscoreLocalTest, AnUnwritableTableLosesTheRecordButStillGivesItsPosition) {
+TEST_F(HighscoreLocalTest, ARecordThatCannotBeWrittenHasNoPositionAndSaysWhy) {
+  fill(3);
+  const std::string before = read_file("data/highscore/m.txt");
+  headless_fail_saves(SaveStep::Write, ENOSPC);
+  std::string why;
+  EXPECT_EQ(HighscoreLocal::insert(rec(500, "x"), &why), -1) << "position 1 would mark p1's record";
+  EXPECT_EQ(why, "data/highscore/m.txt: No space left on device");
+  EXPECT_EQ(read_file("data/highscore/m.txt"), before);
+
+  std::filesystem::remove_all("data");
   write_file("data/highscore", "a file where the folder should be");
-  EXPECT_EQ(HighscoreLocal::insert(rec(5000, "x")), 1);
+  EXPECT_EQ(HighscoreLocal::insert(rec(5000, "x"), &why), -1);
+  EXPECT_EQ(why, "data/highscore/m.txt: Not a directory");
   EXPECT_TRUE(HighscoreLocal::loadFile("m").empty());
+}
+
+// A section is a record read from its own lines, whatever its header says; the first line of a key counts.
+TEST_F(HighscoreLocalTest, EachSectionIsOneRecordInFileOrder) {
+  write_file("data/highscore/m.txt",
+             "Nick: before any section\r\n"
+             "[7]\r\nNick: a\r\nNICK: shadowed\r\nTime: 3000\r\n"
+             "[7]\r\n"
+             "[open\r\nnick : b\r\ntime:1000 // a comment\r\n"
+             "x[2]y\r\nTime: 2000\r\n");
+  const auto table = HighscoreLocal::loadFile("m");
+  EXPECT_EQ(nicks(table), (std::vector<std::string>{"a", "", "b", ""}));
+  std::vector<int> times;
+  for (const auto& e : table) times.push_back(e->time);
+  EXPECT_EQ(times, (std::vector<int>{3000, 0, 1000, 2000}));
 }
 
 TEST_F(HighscoreLocalTest, PagesHoldCountPlusOneRecordsWhenTheTableReachesThatFar) {

@@ -499,4 +499,33 @@ TEST_F(MguiTest, ImageBoxScalesItsPictureAndDrawsTheLockLarger) {
   level_lock_image = saved_lock;
 }
 
+TEST(MguiMessageLines, ABodyWiderThanTheBoxBreaksAtBlanksAndInsideAWordOnlyWhenItMust) {
+  platform_init(PlatformMode::Headless);
+  using Lines = std::vector<std::string>;
+  // The default font is 8 pixels a character: 40 pixels hold five.
+  EXPECT_EQ(MGUI::wrap_message("short", 40), Lines{"short"});
+  EXPECT_EQ(MGUI::wrap_message("aa bb cc", 40), (Lines{"aa bb", "cc"}));
+  EXPECT_EQ(MGUI::wrap_message("ab data/settings.txt", 40), (Lines{"ab", "data/", "setti", "ngs.t", "xt"}));
+  EXPECT_EQ(MGUI::wrap_message("", 40), Lines{""});
+}
+
+TEST_F(MguiTest, ALongMessageStaysInsideItsBox) {
+  kewlfont = create_image(64 * 128, 64, std::vector<uint32_t>(64 * 128 * 64, 0xFFFFFFFFu), 64, 64);
+  mid_handle_image(kewlfont);
+  set_clear_color(0, 0, 0);
+  clear_screen();
+  m->drawMGUIMSG("NOT SAVED;Your record could not be saved: data/highscore/desert.txt: No space left on device");
+  const auto pixel = [](int x, int y) { return frame_pixels()[y * SCREEN_W + x] & 0xFFFFFFu; };
+  int outside = 0, text = 0;
+  for (int y = 340; y < 470; ++y) {
+    for (int x = 0; x < SCREEN_W; ++x) {
+      if (x < 200 || x >= 824) outside += pixel(x, y) != 0 ? 1 : 0;
+      else text += pixel(x, y) == 0xFFFFFFu ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(outside, 0) << "no text beside the box";
+  EXPECT_GT(text, 0);
+  kewlfont.reset();
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // Tests of the options: the settings file, the option buttons turned into switches, crosshairs and hardcore.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "campaign/levels.h"
 #include "headless.h"
@@ -173,6 +175,65 @@ TEST_F(OptionsTest, MusicOptionPausesAndResumesTheMusicChannel) {
   ASSERT_FALSE(headless_sound_log().empty());
   EXPECT_EQ(headless_sound_log().back().op, SoundRecord::Resume);
   EXPECT_NE(read_file("data/settings.txt").find("Music: ON\r\n"), std::string::npos);
+}
+
+// A full disk: what the options page shows is what the file holds, and the player learns why a change did not stay.
+TEST_F(OptionsTest, AChangeTheDiskRefusesGoesBackWithItsSwitchAndThePlayerIsToldWhy) {
+  const std::string refused = "NOT SAVED;The setting could not be saved: data/settings.txt: No space left on device";
+  struct Case {
+    ButtonPtr* button;
+    const char* changed;  // the file holds another value
+    const char* saved;
+  };
+  // Music and Autofire save themselves; Details and the nick reach the file through the per-frame save.
+  const Case cases[] = {{&BUTTON_MUSIC, "ON", "OFF"},
+                        {&BUTTON_AUTOFIRE, "SLOW", "FAST"},
+                        {&BUTTON_PARTICLES, "HIGH", "LOW"},
+                        {&BUTTON_NICK, "Zed", "Ace"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.changed);
+    start(FULL_SETTINGS);
+    menu_frame();
+    headless_fail_saves(SaveStep::Write, ENOSPC, 100);
+    (*c.button)->content = c.changed;
+    menu_frame();
+    EXPECT_EQ((*c.button)->content, c.saved);
+    EXPECT_EQ(MUSIC_ON, 0);
+    EXPECT_EQ(SHOOT_TIMEFACTOR, 0.3f);
+    EXPECT_EQ(MAX_PARTICLES, 600);
+    EXPECT_EQ(World::nickname, "Ace");
+    EXPECT_EQ(read_file("data/settings.txt"), FULL_SETTINGS);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(std::vector<std::string>(m->waiting_messages.begin(), m->waiting_messages.end()),
+              std::vector<std::string>{refused});
+    m->waiting_messages.clear();
+    for (int i = 0; i < 5; ++i) menu_frame();
+    EXPECT_TRUE(m->waiting_messages.empty()) << "the refused change is not tried again every frame";
+
+    // Once the disk takes it, the same change is saved.
+    headless_fail_saves(SaveStep::Write, 0, 0);
+    (*c.button)->content = c.changed;
+    menu_frame();
+    EXPECT_EQ((*c.button)->content, c.changed);
+    EXPECT_NE(read_file("data/settings.txt").find(std::string(": ") + c.changed + "\r\n"), std::string::npos);
+    EXPECT_TRUE(m->waiting_messages.empty());
+    m.reset();
+  }
+}
+
+TEST_F(OptionsTest, AScreenModeTheDiskRefusesDoesNotRestart) {
+  start(FULL_SETTINGS);
+  menu_frame();
+  headless_fail_saves(SaveStep::Rename, ENOSPC, 100);
+  BUTTON_FULLSCREEN->content = "ON";
+  menu_frame();
+  menu_frame();
+  EXPECT_EQ(ENDE, 0) << "a restart would open the mode the file still holds";
+  EXPECT_EQ(restart_true, 0);
+  EXPECT_EQ(BUTTON_FULLSCREEN->content, "OFF");
+  EXPECT_EQ(read_file("data/settings.txt"), FULL_SETTINGS);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->waiting_messages.size(), 1u);
 }
 
 // Only crosshair1 and crosshair2 exist here.
