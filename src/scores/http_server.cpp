@@ -457,7 +457,9 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
     socket_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](error_code ec, std::size_t n) {
       if (self->state_ != State::lingering) return;
       self->drained_ += n;
-      if (ec || self->drained_ > 1024 * 1024) return self->close();
+      // As much as a whole refused request may still have on its way, no more: a flood is cut.
+      const auto& limits = self->server_.limits;
+      if (ec || self->drained_ > limits.max_header_bytes + limits.max_body + 64 * 1024) return self->close();
       self->drain();
     });
   }
