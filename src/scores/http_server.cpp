@@ -488,9 +488,10 @@ void Server::Impl::accept() {
   // Each connection gets a strand of its own: its handlers never run at once, on whichever I/O thread.
   acceptor.async_accept(asio::make_strand(io), [this](error_code ec, tcp::socket socket) {
     if (stopping || ec == asio::error::operation_aborted) return;
+    if (ec && ec != asio::error::no_descriptors && ec.value() != ENFILE) return accept();  // that client gave up
     if (ec) {
       // Out of descriptors: make room and let the listen queue wait a moment instead of spinning.
-      if (ec == asio::error::no_descriptors || ec.value() == ENFILE) {
+      {
         std::lock_guard<std::mutex> lock(mutex);
         close_oldest_waiting();
       }
