@@ -457,7 +457,9 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
     socket_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](error_code ec, std::size_t n) {
       if (self->state_ != State::lingering) return;
       self->drained_ += n;
-      if (ec || self->drained_ > 1024 * 1024) return self->close();
+      // As much as a whole refused request may still have on its way, no more: a flood is cut.
+      const auto& limits = self->server_.limits;
+      if (ec || self->drained_ > limits.max_header_bytes + limits.max_body + 64 * 1024) return self->close();
       self->drain();
     });
   }
@@ -486,9 +488,10 @@ void Server::Impl::accept() {
   // Each connection gets a strand of its own: its handlers never run at once, on whichever I/O thread.
   acceptor.async_accept(asio::make_strand(io), [this](error_code ec, tcp::socket socket) {
     if (stopping || ec == asio::error::operation_aborted) return;
+    if (ec && ec != asio::error::no_descriptors && ec.value() != ENFILE) return accept();  // that client gave up
     if (ec) {
       // Out of descriptors: make room and let the listen queue wait a moment instead of spinning.
-      if (ec == asio::error::no_descriptors || ec.value() == ENFILE) {
+      {
         std::lock_guard<std::mutex> lock(mutex);
         close_oldest_waiting();
       }
