@@ -367,7 +367,8 @@ void ScoreService::routes() {
     } catch (const StoreError& e) {
       metrics_.store_error(e.connect() ? "connect" : "statement");
       scores_log::error(e.what());
-      error_answer(req, res, e.connect() ? 503 : 500, e.connect() ? "The database cannot be reached." : "");
+      // The page would otherwise have to show an empty table for a database that could not say.
+      error_answer(req, res, 503, e.connect() ? "The database cannot be reached." : "The database cannot answer.");
     } catch (const std::exception& e) {
       metrics_.store_error("other");
       scores_log::error(e.what());

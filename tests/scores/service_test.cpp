@@ -454,7 +454,7 @@ TEST(ServiceErrors, EveryRouteAnswersAFailingDatabaseInItsOwnFormatAndLogsWhy) {
     int code, status;
     std::string reason;
   } cases[] = {
-      {failing(FailingStore::Statement), DATABASE_GET_ERROR, 500, "broken"},
+      {failing(FailingStore::Statement), DATABASE_GET_ERROR, 503, "broken"},
       {failing(FailingStore::Connect), DATABASE_CONNECT_ERROR, 503, "broken"},
       {failing(FailingStore::Unexpected), DATABASE_GET_ERROR, 500, "odd"},
       {[]() -> std::unique_ptr<ScoreStore> { return open_store("sqlite:no/such/folder/x.db"); }, DATABASE_CONNECT_ERROR,
