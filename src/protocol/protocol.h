@@ -66,6 +66,13 @@ enum Error : int {
 // "01:CHECKSUM WRONG" ... "12:TOO MANY RECORDS, WAIT A MINUTE" for the codes above, "" for any other value.
 std::string error_message(int code);
 
+// The largest score a finished game can claim: money_earned / 10, times at most 4 for unstoppable waves
+// and 2 more when all were, where money_earned is an int that stops at its largest value.
+constexpr int32_t MAX_RECORD_SCORE = INT32_MAX / 10 * 4 * 2;
+// The longest time a record may claim, in milliseconds: the game's tables and the leaderboard give the
+// hours of a time two digits, so 99:59:59 is the longest they lay out.
+constexpr int32_t MAX_RECORD_TIME_MS = 100 * 3600 * 1000 - 1;
+
 // One highscore record as it travels; date (POSIX seconds) only in answers, position only in pages.
 struct Record {
   int32_t time = 0;

@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
   } catch (const std::invalid_argument& e) {
     std::cerr << e.what() << "\n";
     return 2;
+  } catch (const StoreDamaged& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "warning: " << e.what() << "\n";
   }

@@ -17,9 +17,10 @@ using protocol::Record;
 
 namespace {
 
-// Characters the page request or the "[name=value]" answer cannot carry in a map name.
+// Characters the page request or the "[name=value]" answer cannot carry in a map name, or bytes that are
+// no text a database stores (not UTF-8). A name that fails here names no table, in any store.
 bool servable_map_name(const std::string& name) {
-  if (name.empty()) return false;
+  if (name.empty() || !valid_utf8(name)) return false;
   for (char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
     if (c <= 32 && c != ' ') return false;
@@ -255,9 +256,11 @@ int ScoreService::insert_code(std::string_view query, const std::string& address
   const auto nick = nick_to_utf8(r.nick);
   if (!nick || r.nick.size() > 20) return INVALID_CHARS;
   r.nick = *nick;
+  // A nick of blanks alone shows as an empty row: it is no nick, as an empty one is not.
+  if (r.nick.find_first_not_of(' ') == std::string::npos) return MISSING_DATA;
   if (std::find(options_.versions.begin(), options_.versions.end(), r.version) == options_.versions.end())
     return INVALID_OPTIONS;
-  if (r.time <= 0 || r.score < 0) return DATATYPE_WRONG;
+  if (r.time <= 0 || r.time > MAX_RECORD_TIME_MS || r.score < 0 || r.score > MAX_RECORD_SCORE) return DATATYPE_WRONG;
   const auto served = maps_.find(r.map);
   if (served == maps_.end() || served->second != r.checksum) return CHECKSUM_WRONG;
   // Only a record that would be stored counts against its sender, so a client's broken requests never
@@ -276,6 +279,8 @@ std::string ScoreService::get(std::string_view query) {
   using namespace protocol;
   const GetRequest g = parse_get_query(query);
   if (g.error) return position_answer(g.error);
+  // The same answer from every store for a name no table can have.
+  if (!servable_map_name(g.map)) return "[records=0]";
   try {
     const auto records = store().page(g.map, g.start, g.count);
     // The game takes an empty last line for a dead server, so an empty page still says something.
@@ -324,7 +329,8 @@ void ScoreService::routes() {
     } catch (const StoreError& e) {
       metrics_.store_error(e.connect() ? "connect" : "statement");
       scores_log::error(e.what());
-      error_answer(req, res, e.connect() ? 503 : 500, e.connect() ? "The database cannot be reached." : "");
+      // The page would otherwise have to show an empty table for a database that could not say.
+      error_answer(req, res, 503, e.connect() ? "The database cannot be reached." : "The database cannot answer.");
     } catch (const std::exception& e) {
       metrics_.store_error("other");
       scores_log::error(e.what());
@@ -367,12 +373,16 @@ void ScoreService::routes() {
     const std::string map = req.matches[1];
     const auto page = number_param(req, "page", 1, 1, 1000000);
     if (!page) return error_answer(req, res, 400, "The page number is not a number.");
+    if (!servable_map_name(map)) return error_answer(req, res, 404, "No map is called \"" + map + "\".");
     ScoreStore& s = store();
     const int total = s.count(map);
     if (total == 0 && maps_.count(map) == 0) return error_answer(req, res, 404, "No map is called \"" + map + "\".");
     const int size = std::max(1, options_.page_size);
-    const auto records = s.page(map, (*page - 1) * size + 1, size);
-    res.set_content(render_map_page(map, total, *page, size, records), "text/html; charset=utf-8");
+    // A page past the end shows the last one, as a link kept from a longer table expects some records.
+    const int last = std::max(1, (total + size - 1) / size);
+    const int shown = std::min(*page, last);
+    const auto records = s.page(map, (shown - 1) * size + 1, size);
+    res.set_content(render_map_page(map, total, shown, size, records), "text/html; charset=utf-8");
   });
 
   // For a load balancer or systemd watchdog script: one cheap query, plain text.
@@ -413,9 +423,13 @@ void ScoreService::routes() {
     const auto count = number_param(req, "count", 10, 1, 100);
     if (map.empty() || !start || !count)
       return error_answer(req, res, 400, "expected map=NAME, start from 1 and count from 1 to 100");
-    ScoreStore& s = store();
     nlohmann::json scores = nlohmann::json::array();
-    for (const auto& r : s.page(map, *start, *count)) scores.push_back(record_json(r));
-    send_json(res, {{"map", map}, {"start", *start}, {"count", *count}, {"total", s.count(map)}, {"scores", scores}});
+    int total = 0;
+    if (servable_map_name(map)) {
+      ScoreStore& s = store();
+      for (const auto& r : s.page(map, *start, *count)) scores.push_back(record_json(r));
+      total = s.count(map);
+    }
+    send_json(res, {{"map", map}, {"start", *start}, {"count", *count}, {"total", total}, {"scores", scores}});
   });
 }

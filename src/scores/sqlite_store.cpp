@@ -1,6 +1,11 @@
 // The SQLite store: one connection guarded by a mutex, so concurrent inserts are ranked one at a time.
 #include <sqlite3.h>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <mutex>
 
 #include "scores/log.h"
@@ -31,21 +36,55 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Whether the database file (or, for a new one, its folder) cannot be written: a read-only file, or
+// one on a read-only mount (which even root cannot write).
+bool read_only_place(const std::string& file) {
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(file, ec);
+  std::string place = exists ? file : std::filesystem::path(file).parent_path().string();
+  if (place.empty()) place = ".";
+  struct statvfs fs {};
+  if (::statvfs(place.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) return true;
+  return exists && ::access(file.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+}
+
+// The file's name as an SQLite URI path ("file:..."), with the characters a URI gives a meaning escaped.
+std::string file_uri(const std::string& file) {
+  std::string out = "file:";
+  for (const char ch : file) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '%' || ch == '?' || ch == '#' || c < 33 || c > 126) {
+      static const char* const hex = "0123456789ABCDEF";
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 class SqliteStore : public ScoreStore {
  public:
-  SqliteStore(const std::string& file, const StoreLimits& limits) : wait_(limits.wait) {
-    // The connection is used under mutex_ only, so SQLite's own serialising would be a second lock.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (const int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
-      const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-      close();
-      throw StoreError(true, "sqlite: cannot open " + file + ": " + why);
+  SqliteStore(const std::string& file, const StoreLimits& limits) : file_(file), wait_(limits.wait) {
+    read_only_ = read_only_place(file);
+    if (read_only_) {
+      open_read_only();
+    } else {
+      // The connection is used under mutex_ only, so SQLite's own serialising would be a second lock.
+      open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     }
     try {
       // Another process may hold the file for a moment; an accepted insert is on disk when answered.
       check(sqlite3_busy_timeout(db_, 5000), "busy timeout");
-      exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
-      exec(SCHEMA);
+      // A damaged file answers some questions and not others, and ranks new records wrongly: it is
+      // refused before anything is written to it.
+      quick_check();
+      if (!read_only_) {
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+        exec(SCHEMA);
+      }
       insert_ = std::make_unique<Statement>(
           db_, "INSERT INTO scores (map, nick, time, score, version, checksum, date) VALUES (?,?,?,?,?,?,?)");
       rank_ = std::make_unique<Statement>(
@@ -56,6 +95,9 @@ class SqliteStore : public ScoreStore {
           " ORDER BY time, id LIMIT ? OFFSET ?");
       count_ = std::make_unique<Statement>(db_, "SELECT COUNT(*) FROM scores WHERE map = ?");
       maps_ = std::make_unique<Statement>(db_, "SELECT map, COUNT(*) FROM scores GROUP BY map ORDER BY map");
+    } catch (const StoreDamaged&) {
+      close();
+      throw;
     } catch (const StoreError& e) {
       close();
       throw StoreError(true, std::string("sqlite: cannot open ") + file + ": " + e.what());
@@ -64,6 +106,9 @@ class SqliteStore : public ScoreStore {
   ~SqliteStore() override { close(); }
 
   int insert(const protocol::Record& r) override {
+    if (read_only_)
+      throw StoreError(true, "sqlite: " + file_ + " can only be read (" + read_only_how_ +
+                                 "): records cannot be stored");
     const auto lock = take_lock();
     exec("BEGIN IMMEDIATE");
     try {
@@ -135,6 +180,45 @@ class SqliteStore : public ScoreStore {
   }
 
  private:
+  void open(const std::string& name, int flags) {
+    if (const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
+      const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+      close();
+      throw StoreError(true, "sqlite: cannot open " + file_ + ": " + why);
+    }
+  }
+
+  // Read-only, the file is read with its write-ahead log when the log's index (-shm) is there to read;
+  // a file closed cleanly has neither, and SQLite cannot make the index on a read-only mount, so then
+  // the file is opened as immutable, which needs no index (nobody can change a read-only file).
+  void open_read_only() {
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    open(file_uri(file_) + "?mode=ro", flags);
+    read_only_how_ = "opened read-only";
+    if (sqlite3_exec(db_, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    close();
+    open(file_uri(file_) + "?immutable=1", flags);
+    read_only_how_ = "opened immutable";
+  }
+
+  void quick_check() {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &s, nullptr);
+    std::string first;
+    if (rc == SQLITE_OK) {
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        if (first.empty()) first = column_text(s, 0);
+    }
+    const std::string why = sqlite3_errmsg(db_);
+    sqlite3_finalize(s);
+    if (rc == SQLITE_DONE && first == "ok") return;
+    if (rc == SQLITE_DONE || rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+      throw StoreDamaged("sqlite: " + file_ + " is damaged (" + (first.empty() ? why : first) +
+                         "); it is not served: restore it from a backup, or save what is readable with "
+                         "sqlite3's .recover into a new file");
+    throw StoreError(true, "sqlite: cannot check " + file_ + ": " + why);
+  }
+
   // The statements must be finalised before the connection closes.
   void close() {
     insert_.reset();
@@ -203,6 +287,9 @@ class SqliteStore : public ScoreStore {
   }
 
   sqlite3* db_ = nullptr;
+  const std::string file_;
+  bool read_only_ = false;
+  std::string read_only_how_;
   std::chrono::milliseconds wait_;
   std::timed_mutex mutex_;
   std::unique_ptr<Statement> insert_, rank_, page_, count_, maps_;

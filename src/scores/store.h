@@ -22,6 +22,12 @@ class StoreError : public std::runtime_error {
   bool connect_;
 };
 
+// A database whose file is damaged: serving it would rank new records wrongly, so it is not served at all.
+class StoreDamaged : public StoreError {
+ public:
+  explicit StoreDamaged(const std::string& what) : StoreError(true, what) {}
+};
+
 struct MapCount {
   std::string map;
   int records = 0;
@@ -64,7 +70,10 @@ struct StoreLimits {
 
 // "sqlite:FILE" (the file is created when missing), or a PostgreSQL connection string
 // ("postgresql://..." / "postgres://..." or "key=value ..." words). Throws StoreError when the
-// database cannot be opened or its table made, std::invalid_argument for any other text.
+// database cannot be opened or its table made, StoreDamaged when the SQLite file fails its check,
+// std::invalid_argument for any other text. An SQLite file that cannot be written (a read-only file or
+// mount) is opened for reading only: its pages are served, its inserts fail as a database that cannot
+// be reached.
 std::unique_ptr<ScoreStore> open_store(const std::string& db, const StoreLimits& limits = {});
 
 std::unique_ptr<ScoreStore> open_sqlite_store(const std::string& file, const StoreLimits& limits = {});

@@ -12,6 +12,9 @@ std::optional<std::string> nick_to_utf8(std::string_view latin1);
 // Back to the game's one byte per character; characters beyond Latin-1 become "?".
 std::string utf8_to_latin1(std::string_view utf8);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool valid_utf8(std::string_view text);
+
 std::string html_escape(std::string_view text);
 // Every byte but letters, digits and "-._~" as %XX.
 std::string url_encode(std::string_view text);

@@ -19,8 +19,8 @@ h2 a{color:#8fd18f}
 .count{color:#9aa;font-size:.85rem;font-weight:normal}
 .scroll{overflow-x:auto}
 table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums;table-layout:fixed}
-th.pos{width:3.5rem}th.time{width:6.5rem}th.score{width:6rem}th.date{width:7.5rem}
-th,td{padding:.3rem .45rem;text-align:left;white-space:nowrap}
+th.pos{width:4.5rem}th.time{width:6.5rem}th.score{width:7.5rem}th.date{width:7.5rem}
+th,td{padding:.3rem .45rem;text-align:left;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 th{color:#bbb;font-weight:600;border-bottom:1px solid #444}
 tr:nth-child(even) td{background:#262b34}
 td.num,th.num{text-align:right}
@@ -30,7 +30,7 @@ nav.pages{display:flex;gap:1rem;justify-content:center;margin:1rem 0}
 nav.pages a{color:#8fd18f}
 footer{color:#778;font-size:.8rem;text-align:center;padding:1rem}
 @media (max-width:30rem){th,td{padding:.25rem .3rem;font-size:.9rem}.date{display:none}
-th.pos{width:2.8rem}th.time{width:5.4rem}th.score{width:4.8rem}}
+th.pos{width:3.6rem}th.time{width:5.4rem}th.score{width:6.2rem}}
 )";
 
 std::string head(const std::string& title) {

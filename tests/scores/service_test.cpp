@@ -214,12 +214,16 @@ TEST_P(ServiceTest, AnswersEveryRefusalWithItsCode) {
       {with([](Record& r) { r.map = "broken"; }), CHECKSUM_WRONG},
       {with([](Record& r) { r.map = "unknown"; }), CHECKSUM_WRONG},
       {with([](Record& r) { r.nick = ""; }), MISSING_DATA},
+      {with([](Record& r) { r.nick = "   "; }), MISSING_DATA},
       {good.substr(0, good.size() - 4), MISSING_DATA},
       {"?action=insert_highscore", MISSING_DATA},
       {with([](Record& r) { r.version = "1.35"; }), INVALID_OPTIONS},
       {get_query("alpha", 1, 10, "score"), COL_DOES_NOT_EXIST},
       {with([](Record& r) { r.time = 0; }), DATATYPE_WRONG},
       {with([](Record& r) { r.score = -1; }), DATATYPE_WRONG},
+      {with([](Record& r) { r.time = MAX_RECORD_TIME_MS + 1; }), DATATYPE_WRONG},
+      {with([](Record& r) { r.time = INT32_MAX; }), DATATYPE_WRONG},
+      {with([](Record& r) { r.score = MAX_RECORD_SCORE + 1; }), DATATYPE_WRONG},
       {good + "AB", DATATYPE_WRONG},
       {"?action=get_highscores&mapname=alpha&start=0&count=10&sortby=time", STARTLINE_WRONG},
       {"?action=get_highscores&mapname=alpha&start=1&count=1000&sortby=time", LINECOUNT_WRONG},
@@ -234,6 +238,25 @@ TEST_P(ServiceTest, AnswersEveryRefusalWithItsCode) {
     EXPECT_EQ(position_text(answer), std::to_string(c.code)) << c.query << " -> " << answer;
   }
   EXPECT_TRUE(page("alpha", 1, 10).empty());  // nothing refused was stored
+  // The largest a game can claim is taken.
+  EXPECT_EQ(insert(record("Max", MAX_RECORD_TIME_MS)), 1);
+  Record top = record("Top", 1000);
+  top.score = MAX_RECORD_SCORE;
+  EXPECT_EQ(insert(top), 1);
+}
+
+// A name no map can have (bytes that are no UTF-8) is answered as an unknown map by every store,
+// before any store sees it.
+TEST_P(ServiceTest, MapNamesThatAreNoTextAreAnsweredAsUnknownMaps) {
+  start();
+  ASSERT_EQ(insert(record("N", 1000)), 1);
+  for (const std::string map : {"alpha\xFF", "\xC3\x28", "\xED\xA0\x80x"})
+    EXPECT_EQ(send(get_query(map, 1, 10)), "[records=0]") << map;
+  get_html("/map/alpha%FF", 404);
+  const auto scores = get_json("/api/scores?map=alpha%FF");
+  EXPECT_EQ(scores["total"], 0);
+  EXPECT_TRUE(scores["scores"].empty());
+  EXPECT_EQ(send(get_query("alpha", 1, 10)).find("[records=0]"), std::string::npos);  // still serving
 }
 
 TEST_P(ServiceTest, ConcurrentInsertsAreAllKeptWithDistinctRanks) {
@@ -291,6 +314,10 @@ TEST_P(ServiceTest, LeaderboardPagesShowTopTenAndTheWholeTablePaged) {
   EXPECT_NE(second.find("page 2 of 3"), std::string::npos);
   EXPECT_NE(get_html("/map/Green%20Hills").find("No records yet"), std::string::npos);
   get_html("/map/nowhere", 404);
+  // A page past the end shows the last page.
+  const std::string beyond = get_html("/map/alpha?page=1000000");
+  EXPECT_NE(beyond.find("page 3 of 3"), std::string::npos);
+  EXPECT_NE(beyond.find(">P12<"), std::string::npos);
   get_html("/map/alpha?page=x", 400);
 
   const auto maps = get_json("/api/maps");
@@ -454,7 +481,7 @@ TEST(ServiceErrors, EveryRouteAnswersAFailingDatabaseInItsOwnFormatAndLogsWhy) {
     int code, status;
     std::string reason;
   } cases[] = {
-      {failing(FailingStore::Statement), DATABASE_GET_ERROR, 500, "broken"},
+      {failing(FailingStore::Statement), DATABASE_GET_ERROR, 503, "broken"},
       {failing(FailingStore::Connect), DATABASE_CONNECT_ERROR, 503, "broken"},
       {failing(FailingStore::Unexpected), DATABASE_GET_ERROR, 500, "odd"},
       {[]() -> std::unique_ptr<ScoreStore> { return open_store("sqlite:no/such/folder/x.db"); }, DATABASE_CONNECT_ERROR,
