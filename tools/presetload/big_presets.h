@@ -8,13 +8,13 @@
 
 namespace big_presets {
 
-// The towers' rocket and `count` - 1 more bomb types of the shipped kind, each under its own name.
+// The towers' rocket and `count` - 1 more bomb types of the shipped kind: BOMB, then BOMB_2, BOMB_3, ...
 inline std::string many_bombs(int count) {
   std::string out =
       "[BOMB_PLAYER]\nIMAGE: rocket.png\nSCALE_X: 0.5\nSCALE_Y: 0.5\nHP: 1\nTP: 50\nSPEED: 6\nEXPLOSION_TYP: 1\n"
       "EXPLOSION_POWER: 10\nEXPLOSION_RANGE: 0.6\nEXPLOSION_LIFETIME: 20\nROTATION_SPEED: 40\nDRAW_SCHWEIF: 2\n";
   for (int k = 1; k < count; ++k)
-    out += "\n[BOMB_" + std::to_string(k) +
+    out += "\n[" + (k == 1 ? std::string("BOMB") : "BOMB_" + std::to_string(k)) +
            "]\nIMAGE: bomb.png\nSCALE_X: 0.5\nSCALE_Y: 0.5\nHP: 20\nTP: 25\nSPEED: 3\nEXPLOSION_TYP: 1\n"
            "EXPLOSION_POWER: 15\nEXPLOSION_RANGE: 0.8\nEXPLOSION_LIFETIME: 25\n";
   return out;

@@ -298,8 +298,9 @@ TEST_F(LevelFlowTest, UnreadableOrOversizedFilesRefuseTheGameNamingThem) {
     fs::remove("data/t/levels.txt");
     c.spoil();
     if (!fs::exists(fs::symlink_status("data/t/levels.txt"))) write_file("data/t/levels.txt", "[w]\n");
-    m->waiting_messages.clear();
+    if (m) m->waiting_messages.clear();
     EXPECT_EQ(World::load_campaign("t"), 0);
+    ASSERT_TRUE(m);
     ASSERT_EQ(m->waiting_messages.size(), 1u);
     EXPECT_EQ(m->waiting_messages.front().rfind(c.message, 0), 0u) << m->waiting_messages.front();
     EXPECT_TRUE(Bomb::presets.empty() || Bomb::presets.size() <= MAX_PRESETS);
