@@ -1,6 +1,8 @@
 // Recorded games replay to the same game: the stored training game, divergences named by frame, refused and cut-short recordings, the player's files.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -159,9 +161,12 @@ TEST_F(ReplayTest, ARecordedTrainingGameReplaysExactly) {
   }
 }
 
-// A game paused because its window lost the focus, resumed, and ended by closing the window (or a stop
-// signal, which is the same event) replays to the same frames and the same end.
-TEST_F(ReplayTest, AGamePausedByAFocusLossAndEndedByACloseReplaysExactly) {
+// A game paused because its window lost the focus, resumed, and ended by SIGTERM (which the next poll reports
+// as a close, the way the window's close button comes) replays to the same frames and the same end.
+TEST_F(ReplayTest, AGamePausedByAFocusLossAndEndedByASignalReplaysExactly) {
+  struct sigaction old_term {};
+  sigaction(SIGTERM, nullptr, &old_term);
+  catch_stop_signals();
   SessionOptions o;
   o.level = "training";
   o.check_every = 25;
@@ -180,16 +185,17 @@ TEST_F(ReplayTest, AGamePausedByAFocusLossAndEndedByACloseReplaysExactly) {
     } else if (lost_at >= 0 && frame == lost_at + 60) {
       state_resumed = GAMESTATE;
       closed_at = frame;
-      post_event(InputEvent{InputEvent::Close});
+      raise(SIGTERM);
     }
     return frame < 2000;
   };
   const RecordResult rec = record_session("focus.rec", o);
+  sigaction(SIGTERM, &old_term, nullptr);
   ASSERT_TRUE(rec.ok) << rec.error;
   ASSERT_GE(lost_at, 0);
   EXPECT_EQ(state_in_pause, -1) << "the wave was paused";
   EXPECT_EQ(state_resumed, 1);
-  EXPECT_EQ(rec.frames, closed_at + 1) << "the close ends the frame it came before";
+  EXPECT_EQ(rec.frames, closed_at + 1) << "the signal ends the frame in which it came";
 
   const ReplayResult r = replay("focus.rec");
   EXPECT_EQ(r.outcome, ReplayResult::Matched) << r.report;
