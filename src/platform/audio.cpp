@@ -165,28 +165,6 @@ void close_device() {
 
 // ---- decoding -------------------------------------------------------------------------------
 
-// Only regular files, and at most MAX_SOUND_FILE bytes: a path naming a device such as /dev/zero must
-// not read for ever.
-constexpr size_t MAX_SOUND_FILE = size_t{256} << 20;
-
-bool read_file(const std::string& path, std::string& out) {
-  if (file_type(path) != 1) return false;
-  FILE* f = std::fopen(found_path(path).c_str(), "rb");
-  if (!f) return false;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    out.append(buf, n);
-    if (out.size() > MAX_SOUND_FILE) {
-      std::fclose(f);
-      return false;
-    }
-  }
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 // Every page must pass its checksum, lie wholly inside the file and leave nothing after it, and the
 // last page must end the stream, so a damaged or cut-off file is refused instead of playing garbage
 // or stopping short. The walk only moves forward through the bytes in hand, so no stated length can
@@ -496,8 +474,10 @@ void record(SoundRecord::Op op, Channel ch, const Chan& c) {
 }  // namespace
 
 Sound load_sound(const std::string& path, int flags) {
-  std::string bytes;
-  if (!read_file(path, bytes) || bytes.empty() || bytes.size() > INT_MAX) return nullptr;
+  // The platform's bounded reader: a path naming a device such as /dev/zero must not read for ever.
+  FileBytes read = read_file_bytes(path, FileKind::Sound);
+  if (!read.ok || read.bytes.empty() || read.bytes.size() > INT_MAX) return nullptr;
+  const std::string& bytes = read.bytes;
   const bool is_ogg = bytes.compare(0, 4, "OggS") == 0;
   const int length = is_ogg ? ogg_length_ms(bytes) : wav_length_ms(bytes);
   if (length < 0) return nullptr;
