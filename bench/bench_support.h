@@ -11,9 +11,12 @@
 #include "shell/shared_media.h"
 #include "shell/shell.h"
 
-// As at program start (with the shared media when asked), then the training configuration (and,
+// From the full reset, as at program start (with the shared media when asked), then the training configuration (and,
 // when asked, its presets) and a new player. False when the run tree cannot be entered.
 inline bool enter_training_level(uint32_t seed, bool shared_media, bool presets) {
+  // Every benchmark starts as the program does: a wave's limits left by an earlier one (its most
+  // airplanes in play, say) must not reach this one.
+  reset_all_lifetimes();
   platform_init(PlatformMode::Headless);
   open_graphics(1024, 768, 0, 60);
   auto_mid_handle(true);

@@ -21,6 +21,7 @@ bool setup_player_world() {
   for (int k = 0; k < 100; ++k) {
     const auto& pr = Airplane::presets[k % Airplane::presets.size()];
     auto a = World::createAirplane(pr->name, rand_int(50, 970), rand_int(40, 400), rand_int(0, 359), 0);
+    if (!a) return false;  // a limit of the level refused it
     a->draw_scale_x = a->scale_x;
     a->draw_scale_y = a->scale_y;
   }

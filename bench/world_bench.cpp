@@ -25,14 +25,20 @@ void setup_world() {
 
 const char* const BOMB_TYPES[] = {"BOMB", "CLUSTER_BOMB", "GAS_BOMB", "FIRE_BOMB", "ROCKET_ENEMY", "BURGER"};
 
-void refill() {
+constexpr std::size_t AIRPLANES = 100;
+constexpr std::size_t BOMBS = 300;
+
+// False when the world refuses to hold the scene (a limit of the level): the set-up loops are bounded
+// by their number of tries, so a refusal ends the benchmark instead of looping for ever.
+bool refill() {
   int k = static_cast<int>(AIRPLANELIST.count());
-  while (AIRPLANELIST.count() < 100) {
+  for (std::size_t tries = 0; AIRPLANELIST.count() < AIRPLANES && tries < AIRPLANES; ++tries, ++k) {
     const auto& pr = Airplane::presets[k % Airplane::presets.size()];
     World::createAirplane(pr->name, rand_int(50, 970), rand_int(40, 400), rand_int(0, 359), 0);
-    ++k;
   }
-  while (ENEMYBOMBLIST.count() < 300) World::createEnemyBomb(BOMB_TYPES[k++ % 6], rand_int(30, 990), rand_int(0, 600), 90, nullptr);
+  for (std::size_t tries = 0; ENEMYBOMBLIST.count() < BOMBS && tries < BOMBS; ++tries)
+    World::createEnemyBomb(BOMB_TYPES[k++ % 6], rand_int(30, 990), rand_int(0, 600), 90, nullptr);
+  return AIRPLANELIST.count() >= AIRPLANES && ENEMYBOMBLIST.count() >= BOMBS;
 }
 
 void BM_WorldFrame(benchmark::State& state) {
@@ -42,7 +48,10 @@ void BM_WorldFrame(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    refill();
+    if (!refill()) {
+      state.SkipWithError("the world refused 100 airplanes and 300 bombs");
+      break;
+    }
     headless_advance(20);
     TIME = 1;
     clear_screen();
