@@ -192,9 +192,10 @@ class PostgresStore : public ScoreStore {
       if (!wait_socket(c, st == PGRES_POLLING_WRITING, deadline))
         fail("no answer to the connection within " + std::to_string(answer_.count()) + " ms");
     }
-    auto command = [&](const std::string& sql, ExecStatusType want) {
+    // `sent`: whether the query went out; its result must have the status `want`.
+    auto finish = [&](bool sent, ExecStatusType want) {
       bool timed_out = false;
-      PGresult* r = PQsendQuery(c, sql.c_str()) ? await_result(c, deadline, timed_out) : nullptr;
+      PGresult* r = sent ? await_result(c, deadline, timed_out) : nullptr;
       if (!r || PQresultStatus(r) != want) {
         const std::string why = timed_out ? "no answer within " + std::to_string(answer_.count()) + " ms"
                                 : r       ? PQresultErrorMessage(r)
@@ -204,6 +205,7 @@ class PostgresStore : public ScoreStore {
       }
       PQclear(r);
     };
+    auto command = [&](const std::string& sql, ExecStatusType want) { finish(PQsendQuery(c, sql.c_str()), want); };
     // Quiet the notices of an existing table.
     command("SET client_min_messages = warning; SET statement_timeout = " + std::to_string(answer_.count()),
             PGRES_COMMAND_OK);
@@ -216,18 +218,7 @@ class PostgresStore : public ScoreStore {
     const std::pair<const char*, const char*> statements[] = {
         {"insert", INSERT_SQL}, {"rank", RANK_SQL},   {"page", PAGE_SQL},          {"count", COUNT_SQL},
         {"maps", MAPS_SQL},     {"limit", LIMIT_SQL}, {"limit_lock", LIMIT_LOCK_SQL}};
-    for (const auto& [name, sql] : statements) {
-      bool timed_out = false;
-      PGresult* r = PQsendPrepare(c, name, sql, 0, nullptr) ? await_result(c, deadline, timed_out) : nullptr;
-      if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) {
-        const std::string why = timed_out ? "no answer within " + std::to_string(answer_.count()) + " ms"
-                                : r       ? PQresultErrorMessage(r)
-                                          : PQerrorMessage(c);
-        PQclear(r);
-        fail(why);
-      }
-      PQclear(r);
-    }
+    for (const auto& [name, sql] : statements) finish(PQsendPrepare(c, name, sql, 0, nullptr), PGRES_COMMAND_OK);
     return c;
   }
 

@@ -28,13 +28,7 @@ struct QuietLog {
 // A raw client socket to 127.0.0.1.
 class Conn {
  public:
-  explicit Conn(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
+  explicit Conn(int port) : fd_(loopback::connect_loopback(port)), connected_(fd_ >= 0) {}
   ~Conn() {
     if (fd_ >= 0) ::close(fd_);
   }

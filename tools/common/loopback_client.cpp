@@ -31,22 +31,28 @@ bool whole_http_response(const std::string& response) {
 
 std::string Exchange::answer() const { return protocol::answer_line(response); }
 
-Exchange game_exchange(int port, std::string_view query, std::string_view script,
-                       const std::function<void()>& connected) {
-  Exchange x;
+int connect_loopback(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return x;
-  timeval tv{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  if (fd < 0) return -1;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
-    return x;
+    return -1;
   }
+  return fd;
+}
+
+Exchange game_exchange(int port, std::string_view query, std::string_view script,
+                       const std::function<void()>& connected) {
+  Exchange x;
+  const int fd = connect_loopback(port);
+  if (fd < 0) return x;
+  timeval tv{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   if (connected) connected();
   const std::string request = protocol::game_request(script, query);
   bool ok = true;

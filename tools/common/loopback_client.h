@@ -21,6 +21,9 @@ struct Exchange {
   std::string answer() const;
 };
 
+// A new blocking connection to 127.0.0.1:port, never anywhere else; -1 when it cannot be made.
+int connect_loopback(int port);
+
 // One exchange on a new connection to 127.0.0.1:port, never anywhere else. `connected` runs once the
 // connection stands, before the request goes out.
 Exchange game_exchange(int port, std::string_view query, std::string_view script = "/highscore.php",
