@@ -1,6 +1,7 @@
 // One frame of a wave: everything updated and drawn in a fixed order, the hits of the round, the HUD and the wave's end.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "effects/effects.h"
 #include "effects/info.h"
@@ -13,6 +14,7 @@
 #include "shell/shared_media.h"
 #include "shell/shell.h"
 #include "shell/sound_text.h"
+#include "world/hit_grid.h"
 #include "world/world.h"
 #include "world/world_lists.h"
 
@@ -37,6 +39,26 @@ bool human_hit_by(const Human& h, const Bomb& b) {
   return images_collide_transformed(Human::image, static_cast<float>(trunc_int(h.x)), static_cast<float>(trunc_int(h.y)),
                                     0, 0, h.is_feeded, 1, b.image(), static_cast<float>(trunc_int(b.x)),
                                     static_cast<float>(trunc_int(b.y)), 0, b.rotation, b.scale_x, b.scale_y);
+}
+
+HitCircle bomb_circle(const Bomb& b) {
+  return {static_cast<float>(trunc_int(b.x)), static_cast<float>(trunc_int(b.y)),
+          collision_reach(b.image(), 0, b.scale_x, b.scale_y)};
+}
+
+HitCircle airplane_circle(const Airplane& a) {
+  return {static_cast<float>(trunc_int(a.x)), static_cast<float>(trunc_int(a.y)),
+          collision_reach(a.image(), 0, a.draw_scale_x, a.draw_scale_y)};
+}
+
+// The first object of the list that the rocket touches, found through the grid or by walking the whole list.
+template <class T, class Grid>
+std::shared_ptr<T> first_hit(HitSearch search, std::optional<Grid>& grid, List<T>& list, const Bomb& r,
+                             bool (*hits)(const T&, const Bomb&)) {
+  if (search == HitSearch::Grid) return grid->first(bomb_circle(r), [&](const T& x) { return hits(x, r); });
+  for (auto x : list)
+    if (hits(*x, r)) return x;
+  return nullptr;
 }
 
 // Blood, metal or nothing flies from where a rocket struck an airplane, in the rocket's direction.
@@ -79,7 +101,7 @@ void draw_hc_marks() {
   DrawText3("HC", 1024 - text_width("HC") * 4, GROUND_Y - 5);
 }
 
-void update_bombs() {
+void update_bombs(HitSearch search) {
   for (auto b : ENEMYBOMBLIST) {
     b->update();
     for (auto h : HUMANLIST) {
@@ -90,21 +112,29 @@ void update_bombs() {
       break;
     }
   }
+  // Bombs and airplanes stand still while the rockets fly: they only leave their lists or join them at
+  // the end, which the grids follow.
+  using BombGrid = HitGrid<Bomb, decltype(&bomb_circle)>;
+  using PlaneGrid = HitGrid<Airplane, decltype(&airplane_circle)>;
+  std::optional<BombGrid> bombs;
+  std::optional<PlaneGrid> planes;
+  if (search == HitSearch::Grid && !PLAYERBOMBLIST.is_empty()) {
+    bombs.emplace(ENEMYBOMBLIST, &bomb_circle, graphics_width(), graphics_height());
+    planes.emplace(AIRPLANELIST, &airplane_circle, graphics_width(), graphics_height());
+  }
   for (auto r : PLAYERBOMBLIST) {
     r->update();
-    for (auto e : ENEMYBOMBLIST) {
-      if (!bomb_hits(*e, *r)) continue;
+    const auto e = first_hit(search, bombs, ENEMYBOMBLIST, *r, bomb_hits);
+    if (e) {
       e->hit(r->tp);
       r->die(1);
-      break;
     }
     // A rocket that has just hit a bomb may still hit an airplane in the same frame.
-    for (auto a : AIRPLANELIST) {
-      if (!airplane_hits(*a, *r)) continue;
+    const auto a = first_hit(search, planes, AIRPLANELIST, *r, airplane_hits);
+    if (a) {
       a->hit(r->tp);
       debris_from_hit(*a, *r);
       r->die(1);
-      break;
     }
   }
 }

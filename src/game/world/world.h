@@ -82,7 +82,10 @@ void update_map();        // 12: campaign map
 void update_mainmenu();   // < 0: menus and the paused game
 
 // ---- One frame of a wave, piece by piece (update_game calls them in this order). ----
-void update_bombs();      // bombs and rockets with their hits
+// How rockets find what they hit: through a grid over the screen, or by testing every pair (the reference
+// that the grid is checked and measured against). Both hit the same objects in the same order.
+enum class HitSearch { Grid, EveryPair };
+void update_bombs(HitSearch search = HitSearch::Grid);  // bombs and rockets with their hits
 void update_airplanes();  // enemies, then helpers with their catches
 void update_humans();
 void update_particles();
