@@ -95,9 +95,12 @@ void apply_weather(const WaveSection& sec) {
 void apply_intro(const WaveSection& sec) {
   const std::string& text = sec.intro_text;
   const std::string& sound = sec.intro_sound;
-  if (!text.empty())
-    Info::createText(text, 512, 200, intro_time, 1, sound, 0, 800.0f / TextWidth2(text), 100.0f / TextHeight2(text),
-                     255, 255, 255);
+  if (!text.empty()) {
+    auto info = Info::createText(text, 512, 200, intro_time, 1, sound, 0, 800.0f / TextWidth2(text),
+                                 100.0f / TextHeight2(text), 255, 255, 255);
+    // White over white clouds cannot be read.
+    info->banded = true;
+  }
   if (!sec.intro_image.empty()) {
     const Image img = load_image("gfx/" + sec.intro_image);
     if (img && image_width(img) > 0 && image_height(img) > 0)
