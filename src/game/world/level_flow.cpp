@@ -337,6 +337,7 @@ void update_buymenu() {
 void switch_to_highscore() {
   GAMESTATE = 10;
   const std::string map = BUTTON_CAMPAIGN ? BUTTON_CAMPAIGN->content : (l ? l->arcade_choice : "");
+  h_map = map;
   if (INTERNET == 0) {
     h = HighscoreLocal::get(map, 1, 10, "0", 0);
   } else {
