@@ -68,7 +68,7 @@ std::string render_index(const std::vector<MapBoard>& boards) {
   std::string out = head("Pellaron highscores");
   if (boards.empty()) out += "<section><p class=\"empty\">No maps are served.</p></section>\n";
   for (const auto& b : boards) {
-    out += "<section><h2><a href=\"" + map_link(b.map) + "\">" + html_escape(b.map) + "</a> <span class=\"count\">" +
+    out += "<section><h2><a href=\"" + map_link(b.map) + "\">" + html_escape(b.title) + "</a> <span class=\"count\">" +
            std::to_string(b.records) + (b.records == 1 ? " record" : " records") + "</span></h2>\n";
     out += table(b.top);
     out += "</section>\n";
@@ -76,11 +76,11 @@ std::string render_index(const std::vector<MapBoard>& boards) {
   return out + FOOT;
 }
 
-std::string render_map_page(const std::string& map, int total, int page, int page_size,
+std::string render_map_page(const std::string& map, const std::string& title, int total, int page, int page_size,
                             const std::vector<protocol::Record>& records) {
   const int pages = total > 0 ? (total + page_size - 1) / page_size : 1;
-  std::string out = head(map + " - Pellaron highscores");
-  out += "<section><h2>" + html_escape(map) + " <span class=\"count\">" + std::to_string(total) +
+  std::string out = head(title + " - Pellaron highscores");
+  out += "<section><h2>" + html_escape(title) + " <span class=\"count\">" + std::to_string(total) +
          (total == 1 ? " record" : " records") + ", page " + std::to_string(page) + " of " + std::to_string(pages) +
          "</span></h2>\n";
   out += table(records);

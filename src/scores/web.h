@@ -7,13 +7,14 @@
 #include "protocol/protocol.h"
 
 struct MapBoard {
-  std::string map;
+  std::string map;    // the folder name: links and the game's requests
+  std::string title;  // the level's proper name: what the page shows
   int records = 0;
   std::vector<protocol::Record> top;  // nicks in UTF-8
 };
 
 std::string render_index(const std::vector<MapBoard>& boards);
 // One page of a map's whole table; page counts from 1.
-std::string render_map_page(const std::string& map, int total, int page, int page_size,
+std::string render_map_page(const std::string& map, const std::string& title, int total, int page, int page_size,
                             const std::vector<protocol::Record>& records);
 std::string render_message_page(const std::string& title, const std::string& message);

@@ -302,7 +302,8 @@ TEST_P(ServiceTest, LeaderboardPagesShowTopTenAndTheWholeTablePaged) {
   for (int i = 1; i <= 12; ++i) insert(record("P" + std::to_string(i), i * 61000));
   const std::string index = get_html("/");
   EXPECT_NE(index.find("name=\"viewport\""), std::string::npos);
-  EXPECT_NE(index.find("href=\"/map/Green%20Hills\""), std::string::npos);
+  EXPECT_NE(index.find("href=\"/map/Green%20Hills\">Green Hills<"), std::string::npos);
+  EXPECT_NE(index.find("href=\"/map/alpha\">Alpha Ridge<"), std::string::npos) << "the map's proper name";
   EXPECT_NE(index.find(">P10<"), std::string::npos);
   EXPECT_EQ(index.find(">P11<"), std::string::npos);  // top ten only
   EXPECT_NE(index.find("00:01:01"), std::string::npos);
@@ -312,6 +313,7 @@ TEST_P(ServiceTest, LeaderboardPagesShowTopTenAndTheWholeTablePaged) {
   EXPECT_NE(second.find(">P8<"), std::string::npos);
   EXPECT_EQ(second.find(">P9<"), std::string::npos);
   EXPECT_NE(second.find("page 2 of 3"), std::string::npos);
+  EXPECT_NE(second.find("<h2>Alpha Ridge <"), std::string::npos);
   EXPECT_NE(get_html("/map/Green%20Hills").find("No records yet"), std::string::npos);
   get_html("/map/nowhere", 404);
   // A page past the end shows the last page.

@@ -84,6 +84,27 @@ void wave_cleared_frame() {
   }
 }
 
+// The humans lost against the campaign's limit, right of the clock: a human and "LOST n/max", red once
+// one more loses the game.
+void draw_humans_lost() {
+  constexpr int X = 690, Y = 10;
+  constexpr float ICON_SCALE = 0.45f, TEXT_SCALE = 2;
+  const float alpha = mouse_y() < 150 ? 0.3f : 1.0f;
+  set_alpha(alpha);
+  set_rotation(0);
+  set_color(255, 255, 255);
+  set_scale(ICON_SCALE, ICON_SCALE);
+  float hx = 0, hy = 0;
+  get_image_handle(Human::image, hx, hy);
+  draw_image(Human::image, X + hx * ICON_SCALE, Y + hy * ICON_SCALE, 0);
+  const int text_x = X + trunc_int(image_width(Human::image) * ICON_SCALE) + 6;
+  if (humans_died >= STORY_MAX_HUMAN) set_color(255, 60, 60);
+  set_scale(TEXT_SCALE, TEXT_SCALE);
+  DrawText3("LOST " + std::to_string(humans_died) + "/" + std::to_string(STORY_MAX_HUMAN), text_x,
+            Y + trunc_int(image_height(Human::image) * ICON_SCALE - text_height("A") * TEXT_SCALE) / 2);
+  set_color(255, 255, 255);
+}
+
 void game_over(int state) {
   game_end_time = millisecs();
   GAMESTATE = state;
@@ -203,6 +224,8 @@ void update_gamegui() {
               trunc_int(10 + 13.0 * (p->max_rockets - 1.0)), 15);
   }
 
+  if (story && STORY_MAX_HUMAN >= 0) draw_humans_lost();
+
   float size_x = story ? 2.5f : 4.0f, size_y = size_x;
   set_color(255, 255, 255);
   const auto beep = [now] {
@@ -259,6 +282,7 @@ void update_game() {
   update_gamegui();
 
   if (HUMANLIST.is_empty()) {
+    game.end = GameEnd::AllHumansDead;
     highscore_rank = -1;
     game_over(6);
     if (STORY == 0) load_highscore_page(1);
