@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
+#include <limits>
+#include <map>
 #include <mutex>
 
 #include "scores/log.h"
@@ -26,19 +29,74 @@ const char* const SCHEMA =
     "CREATE TABLE IF NOT EXISTS insert_limit (address TEXT NOT NULL, at TIMESTAMPTZ NOT NULL);"
     "CREATE INDEX IF NOT EXISTS insert_limit_by_address ON insert_limit (address, at);";
 
-// Ranking counts the rows ahead of the new one; the advisory lock makes inserts into one map wait for
-// each other, so two records arriving together get different, gap-free ranks.
+// Made together with its first counts (fill_buckets_sql), so a table of buckets is never there without them.
+const char* const BUCKETS_SCHEMA =
+    "CREATE TABLE score_buckets (map TEXT NOT NULL, level SMALLINT NOT NULL, bucket INTEGER NOT NULL,"
+    " records BIGINT NOT NULL, PRIMARY KEY (map, level, bucket))";
+
+// Inserts into one map wait for each other on this lock (the same one whichever service takes them), so
+// records arriving together get different, gap-free ranks.
+const char* const LOCK_MAP_SQL = "SELECT pg_advisory_xact_lock(hashtext($1))";
 const char* const INSERT_SQL =
-    "WITH locked AS (SELECT pg_advisory_xact_lock(hashtext($1))),"
-    " added AS (INSERT INTO scores (map, nick, time, score, version, checksum, date)"
-    "  SELECT $1, $2, $3::int, $4::int, $5, $6::int, $7::bigint FROM locked RETURNING id)"
-    " SELECT id FROM added";
-const char* const RANK_SQL =
-    "SELECT COUNT(*) FROM scores WHERE map = $1 AND (time < $2::int OR (time = $2::int AND id <= $3::bigint))";
+    "INSERT INTO scores (map, nick, time, score, version, checksum, date)"
+    " VALUES ($1, $2, $3::int, $4::int, $5, $6::int, $7::bigint) RETURNING id";
+const char* const COUNT_SQL =
+    "SELECT COALESCE((SELECT records FROM score_buckets WHERE map = $1 AND level = 0 AND bucket = 0), 0)";
+const char* const MAPS_SQL = "SELECT map, records FROM score_buckets WHERE level = 0 AND records > 0 ORDER BY map";
+// Adds counts to buckets: $2 levels, $3 buckets and $4 records as arrays of the same length.
+const char* const ADD_BUCKETS_SQL =
+    "INSERT INTO score_buckets (map, level, bucket, records)"
+    " SELECT $1, l, b, n FROM unnest($2::int[], $3::int[], $4::bigint[]) AS u(l, b, n)"
+    " ON CONFLICT (map, level, bucket) DO UPDATE SET records = score_buckets.records + EXCLUDED.records";
+const char* const BUCKETS_SQL =
+    "SELECT bucket, records FROM score_buckets WHERE map = $1 AND level = $2::int"
+    " AND bucket >= $3::int AND bucket < $4::int AND records > 0 ORDER BY bucket";
 const char* const PAGE_SQL =
-    "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = $1"
+    "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = $1 AND time >= $4::int"
     " ORDER BY time, id LIMIT $2::int OFFSET $3::bigint";
-const char* const COUNT_SQL = "SELECT COUNT(*) FROM scores WHERE map = $1";
+// Pages that start deeper than this find their place through the buckets instead of skipping rows.
+constexpr int DEEP_PAGE = 1000;
+
+// Every map's records are counted in buckets of time at several levels, kept in the insert's
+// transaction: level 0 is the whole map (its count), and each further level splits a bucket of the
+// level above into 2^(SHIFT[l-1] - SHIFT[l]) buckets of 2^SHIFT[l] ms. So a rank is a sum over at most
+// a few hundred bucket rows plus a count of the rows within one 128 ms span, whatever the table holds,
+// and several services sharing the table see one truth.
+constexpr int SHIFT[] = {31, 21, 14, 7};
+constexpr int LEVELS = static_cast<int>(std::size(SHIFT));
+
+// $1 map, $2 time, $3 id: how many records come before or at (time, id).
+std::string rank_sql() {
+  std::string sql = "SELECT (SELECT COALESCE(SUM(records), 0) FROM score_buckets WHERE map = $1 AND (false";
+  for (int l = 1; l < LEVELS; ++l) {
+    const std::string up = std::to_string(SHIFT[l - 1]), here = std::to_string(SHIFT[l]),
+                      split = std::to_string(SHIFT[l - 1] - SHIFT[l]);
+    sql += " OR (level = " + std::to_string(l) + " AND bucket >= (($2::int >> " + up + ") << " + split +
+           ") AND bucket < ($2::int >> " + here + "))";
+  }
+  const std::string last = std::to_string(SHIFT[LEVELS - 1]);
+  return sql + "))) + (SELECT COUNT(*) FROM scores WHERE map = $1 AND time >= (($2::int >> " + last + ") << " +
+         last + ") AND (time, id) <= ($2::int, $3::bigint))";
+}
+
+// Fills the buckets from the rows, once, for a table made before they were kept.
+std::string fill_buckets_sql() {
+  std::string sql = "INSERT INTO score_buckets (map, level, bucket, records) ";
+  for (int l = 0; l < LEVELS; ++l) {
+    const std::string shift = std::to_string(SHIFT[l]);
+    if (l > 0) sql += " UNION ALL ";
+    sql += "SELECT map, " + std::to_string(l) + ", time >> " + shift + ", COUNT(*) FROM scores GROUP BY map, time >> " +
+           shift;
+  }
+  return sql;
+}
+
+std::string int_array(const std::vector<long long>& values) {
+  std::string out = "{";
+  for (const long long v : values) out += (out.size() > 1 ? "," : "") + std::to_string(v);
+  return out + "}";
+}
+
 // Under the address's lock (taken by its own statement, so that this one's snapshot sees the inserts of
 // whoever held it before): age out the address's old inserts (every address's, when $3), count the
 // rest, and add this one when there is room. Answers the count before it and the seconds until the
@@ -53,7 +111,6 @@ const char* const LIMIT_SQL =
     " added AS (INSERT INTO insert_limit (address, at) SELECT $1, t.now FROM recent, t WHERE recent.n < $2::int)"
     " SELECT recent.n, COALESCE(CEIL(EXTRACT(EPOCH FROM recent.first + interval '1 minute' - t.now)), 0)"
     " FROM recent, t";
-const char* const MAPS_SQL = "SELECT map, COUNT(*) FROM scores GROUP BY map ORDER BY map";
 
 struct Result {
   PGresult* r = nullptr;
@@ -80,41 +137,46 @@ class PostgresStore : public ScoreStore {
 
   int insert(const protocol::Record& r) override {
     Lease c(*this);
-    const std::string time = std::to_string(r.time), score = std::to_string(r.score),
-                      checksum = std::to_string(r.checksum), date = std::to_string(r.date);
-    PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
+    return insert_batch(c, {&r}).front();
+  }
+
+  // Pages near the top skip rows; deeper ones walk down the buckets to the 128 ms span holding their
+  // first record, in one snapshot, and skip only within it.
+  std::vector<protocol::Record> page(const std::string& map, int start, int count) override {
+    Lease c(*this);
+    if (start <= DEEP_PAGE) return read_page(c, map, start, count, start - 1, 0);
+    PQclear(run(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, PGRES_COMMAND_OK));
     try {
-      Result added(run(c, "insert", {r.map.c_str(), r.nick.c_str(), time.c_str(), score.c_str(), r.version.c_str(),
-                                     checksum.c_str(), date.c_str()}));
-      const std::string id = PQgetvalue(added.r, 0, 0);
-      Result rank(run(c, "rank", {r.map.c_str(), time.c_str(), id.c_str()}));
-      const int position = std::atoi(PQgetvalue(rank.r, 0, 0));
+      long long before = 0;
+      int lo = 0, hi = std::numeric_limits<int>::max(), bucket = 0;
+      for (int l = 1; l < LEVELS; ++l) {
+        const std::string level = std::to_string(l), from = std::to_string(lo), to = std::to_string(hi);
+        Result rows(run(c, "buckets", {map.c_str(), level.c_str(), from.c_str(), to.c_str()}));
+        int found = -1;
+        for (int i = 0; i < PQntuples(rows.r) && found < 0; ++i) {
+          const long long n = std::atoll(PQgetvalue(rows.r, i, 1));
+          if (before + n >= start) {
+            found = std::atoi(PQgetvalue(rows.r, i, 0));
+          } else {
+            before += n;
+          }
+        }
+        if (found < 0) {
+          PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
+          return {};
+        }
+        const int split = l + 1 < LEVELS ? SHIFT[l] - SHIFT[l + 1] : 0;
+        lo = found << split;
+        hi = (found + 1) << split;
+        bucket = found;
+      }
+      auto out = read_page(c, map, start, count, start - 1 - before, bucket << SHIFT[LEVELS - 1]);
       PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
-      return position;
+      return out;
     } catch (...) {
       rollback(c);
       throw;
     }
-  }
-
-  std::vector<protocol::Record> page(const std::string& map, int start, int count) override {
-    Lease c(*this);
-    const std::string limit = std::to_string(count), offset = std::to_string(static_cast<long long>(start) - 1);
-    Result res(run(c, "page", {map.c_str(), limit.c_str(), offset.c_str()}));
-    std::vector<protocol::Record> out;
-    for (int i = 0; i < PQntuples(res.r); ++i) {
-      protocol::Record r;
-      r.map = PQgetvalue(res.r, i, 0);
-      r.nick = PQgetvalue(res.r, i, 1);
-      r.time = std::atoi(PQgetvalue(res.r, i, 2));
-      r.score = std::atoi(PQgetvalue(res.r, i, 3));
-      r.version = PQgetvalue(res.r, i, 4);
-      r.checksum = std::atoi(PQgetvalue(res.r, i, 5));
-      r.date = std::atoll(PQgetvalue(res.r, i, 6));
-      r.position = start + i;
-      out.push_back(std::move(r));
-    }
-    return out;
   }
 
   int count(const std::string& map) override {
@@ -161,6 +223,73 @@ class PostgresStore : public ScoreStore {
     explicit Lease(PostgresStore& s) : store(s), deadline(Clock::now() + s.answer_), conn(s.acquire(deadline)) {}
     ~Lease() { store.give_back(conn); }
   };
+
+  // Stores records of one map in one transaction and answers their ranks, each as if it had been
+  // inserted alone, in the order given.
+  std::vector<int> insert_batch(Lease& c, const std::vector<const protocol::Record*>& batch) {
+    const std::string& map = batch.front()->map;
+    PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
+    try {
+      PQclear(run(c, "lock_map", {map.c_str()}));
+      std::vector<std::string> ids;
+      std::map<std::pair<int, int>, long long> buckets;
+      for (const protocol::Record* r : batch) {
+        const std::string time = std::to_string(r->time), score = std::to_string(r->score),
+                          checksum = std::to_string(r->checksum), date = std::to_string(r->date);
+        Result added(run(c, "insert", {r->map.c_str(), r->nick.c_str(), time.c_str(), score.c_str(),
+                                       r->version.c_str(), checksum.c_str(), date.c_str()}));
+        ids.emplace_back(PQgetvalue(added.r, 0, 0));
+        for (int l = 0; l < LEVELS; ++l) ++buckets[{l, r->time >> SHIFT[l]}];
+      }
+      add_buckets(c, map, buckets);
+      std::vector<int> ranks;
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        const std::string time = std::to_string(batch[i]->time);
+        Result rank(run(c, "rank", {map.c_str(), time.c_str(), ids[i].c_str()}));
+        // The faster records stored after this one in the same transaction are counted too.
+        long long later = 0;
+        for (std::size_t j = i + 1; j < batch.size(); ++j) later += batch[j]->time < batch[i]->time;
+        ranks.push_back(static_cast<int>(std::atoll(PQgetvalue(rank.r, 0, 0)) - later));
+      }
+      PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
+      return ranks;
+    } catch (...) {
+      rollback(c);
+      throw;
+    }
+  }
+
+  // `buckets`: records added per (level, bucket).
+  void add_buckets(Lease& c, const std::string& map, const std::map<std::pair<int, int>, long long>& buckets) {
+    std::vector<long long> levels, numbers, records;
+    for (const auto& [key, n] : buckets) {
+      levels.push_back(key.first);
+      numbers.push_back(key.second);
+      records.push_back(n);
+    }
+    const std::string l = int_array(levels), b = int_array(numbers), n = int_array(records);
+    PQclear(run(c, "add_buckets", {map.c_str(), l.c_str(), b.c_str(), n.c_str()}, PGRES_COMMAND_OK));
+  }
+
+  std::vector<protocol::Record> read_page(Lease& c, const std::string& map, int start, int count, long long skip,
+                                          int from_time) {
+    const std::string limit = std::to_string(count), offset = std::to_string(skip), from = std::to_string(from_time);
+    Result res(run(c, "page", {map.c_str(), limit.c_str(), offset.c_str(), from.c_str()}));
+    std::vector<protocol::Record> out;
+    for (int i = 0; i < PQntuples(res.r); ++i) {
+      protocol::Record r;
+      r.map = PQgetvalue(res.r, i, 0);
+      r.nick = PQgetvalue(res.r, i, 1);
+      r.time = std::atoi(PQgetvalue(res.r, i, 2));
+      r.score = std::atoi(PQgetvalue(res.r, i, 3));
+      r.version = PQgetvalue(res.r, i, 4);
+      r.checksum = std::atoi(PQgetvalue(res.r, i, 5));
+      r.date = std::atoll(PQgetvalue(res.r, i, 6));
+      r.position = start + i;
+      out.push_back(std::move(r));
+    }
+    return out;
+  }
 
   // A transaction that failed is undone, unless its connection was dropped (which undoes it as well).
   void rollback(Lease& c) {
@@ -212,12 +341,31 @@ class PostgresStore : public ScoreStore {
     if (make_schema) {
       // The lock keeps two services starting together apart.
       command("SELECT pg_advisory_lock(7357001)", PGRES_TUPLES_OK);
+      bool fill = false;
+      {
+        bool timed_out = false;
+        PGresult* r = PQsendQuery(c, "SELECT to_regclass('score_buckets') IS NULL") ? await_result(c, deadline, timed_out)
+                                                                                     : nullptr;
+        fill = r && PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "t";
+        PQclear(r);
+      }
       command(SCHEMA, PGRES_COMMAND_OK);
+      // A table from before the buckets were kept gets them once, however long its rows take to count;
+      // the table lock keeps out inserts meanwhile.
+      if (fill) {
+        deadline = Clock::now() + std::chrono::minutes(30);
+        command(std::string("BEGIN; SET LOCAL statement_timeout = 0; LOCK TABLE scores IN SHARE MODE; ") +
+                    BUCKETS_SCHEMA + "; " + fill_buckets_sql() + "; COMMIT",
+                PGRES_COMMAND_OK);
+      }
       command("SELECT pg_advisory_unlock(7357001)", PGRES_TUPLES_OK);
     }
+    static const std::string rank = rank_sql();
     const std::pair<const char*, const char*> statements[] = {
-        {"insert", INSERT_SQL}, {"rank", RANK_SQL},   {"page", PAGE_SQL},          {"count", COUNT_SQL},
-        {"maps", MAPS_SQL},     {"limit", LIMIT_SQL}, {"limit_lock", LIMIT_LOCK_SQL}};
+        {"insert", INSERT_SQL},   {"rank", rank.c_str()},           {"page", PAGE_SQL},
+        {"count", COUNT_SQL},     {"maps", MAPS_SQL},               {"limit", LIMIT_SQL},
+        {"limit_lock", LIMIT_LOCK_SQL}, {"lock_map", LOCK_MAP_SQL}, {"add_buckets", ADD_BUCKETS_SQL},
+        {"buckets", BUCKETS_SQL}};
     for (const auto& [name, sql] : statements) finish(PQsendPrepare(c, name, sql, 0, nullptr), PGRES_COMMAND_OK);
     return c;
   }

@@ -1,4 +1,7 @@
-// The SQLite store: one connection guarded by a mutex, so concurrent inserts are ranked one at a time.
+// The SQLite store: one connection guarded by a mutex; each map's order is kept in memory beside the file,
+// so ranks and deep pages are found without counting rows.
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
 #include <sqlite3.h>
 
 #include <sys/statvfs.h>
@@ -6,7 +9,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <shared_mutex>
 
 #include "scores/log.h"
 #include "scores/store.h"
@@ -18,7 +23,16 @@ const char* const SCHEMA =
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " map TEXT NOT NULL, nick TEXT NOT NULL, time INTEGER NOT NULL, score INTEGER NOT NULL,"
     " version TEXT NOT NULL, checksum INTEGER NOT NULL, date INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (map, time, id);";
+    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (map, time, id);"
+    // Each map's number of records, kept in the insert's transaction, for whoever reads the file.
+    "CREATE TABLE IF NOT EXISTS map_counts (map TEXT PRIMARY KEY, records INTEGER NOT NULL) WITHOUT ROWID;";
+
+// A record's place in its map's table: time, then order of arrival (the row id grows with every insert).
+using RankKey = std::pair<int, sqlite3_int64>;
+// A balanced tree that also knows each subtree's size, so the rank of a key and the key at a rank are
+// found in O(log n): a million records cost about 64 MB and a second to read at start-up.
+using RankTree = __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, std::less<RankKey>, __gnu_pbds::rb_tree_tag,
+                                  __gnu_pbds::tree_order_statistics_node_update>;
 
 class Statement {
  public:
@@ -87,14 +101,16 @@ class SqliteStore : public ScoreStore {
       }
       insert_ = std::make_unique<Statement>(
           db_, "INSERT INTO scores (map, nick, time, score, version, checksum, date) VALUES (?,?,?,?,?,?,?)");
-      rank_ = std::make_unique<Statement>(
-          db_, "SELECT COUNT(*) FROM scores WHERE map = ? AND (time < ? OR (time = ? AND id <= ?))");
+      // From a key the tree found, so a deep page reads its rows and no others.
       page_ = std::make_unique<Statement>(
           db_,
-          "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = ?"
-          " ORDER BY time, id LIMIT ? OFFSET ?");
-      count_ = std::make_unique<Statement>(db_, "SELECT COUNT(*) FROM scores WHERE map = ?");
-      maps_ = std::make_unique<Statement>(db_, "SELECT map, COUNT(*) FROM scores GROUP BY map ORDER BY map");
+          "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = ?1"
+          " AND (time, id) >= (?2, ?3) ORDER BY time, id LIMIT ?4");
+      if (!read_only_)
+        add_count_ = std::make_unique<Statement>(
+            db_, "INSERT INTO map_counts (map, records) VALUES (?, ?)"
+                 " ON CONFLICT (map) DO UPDATE SET records = records + excluded.records");
+      load_ranks();
     } catch (const StoreDamaged&) {
       close();
       throw;
@@ -111,6 +127,7 @@ class SqliteStore : public ScoreStore {
                                  "): records cannot be stored");
     const auto lock = take_lock();
     exec("BEGIN IMMEDIATE");
+    sqlite3_int64 id = 0;
     try {
       sqlite3_stmt* s = use(*insert_);
       bind(s, 1, r.map);
@@ -121,29 +138,38 @@ class SqliteStore : public ScoreStore {
       bind_int(s, 6, r.checksum);
       bind_int64(s, 7, r.date);
       step_done(s);
-      const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
-      s = use(*rank_);
+      id = sqlite3_last_insert_rowid(db_);
+      s = use(*add_count_);
       bind(s, 1, r.map);
-      bind_int(s, 2, r.time);
-      bind_int(s, 3, r.time);
-      bind_int64(s, 4, id);
-      const int rank = single_int(s);
+      bind_int(s, 2, 1);
+      step_done(s);
       exec("COMMIT");
-      return rank;
     } catch (...) {
-      // A failed statement may have ended the transaction already; then there is nothing to undo.
-      if (!sqlite3_get_autocommit(db_) && sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
-        scores_log::error(std::string("sqlite: rollback: ") + sqlite3_errmsg(db_));
+      rollback();
       throw;
     }
+    // The tree learns of a record once it is committed, so every key in it names a row a reader sees.
+    std::unique_lock<std::shared_mutex> ranks(ranks_mutex_);
+    RankTree& tree = ranks_[r.map];
+    const RankKey key{r.time, id};
+    tree.insert(key);
+    return static_cast<int>(tree.order_of_key(key)) + 1;
   }
 
   std::vector<protocol::Record> page(const std::string& map, int start, int count) override {
+    RankKey from;
+    {
+      std::shared_lock<std::shared_mutex> ranks(ranks_mutex_);
+      const auto tree = ranks_.find(map);
+      if (start < 1 || tree == ranks_.end() || static_cast<std::size_t>(start) > tree->second.size()) return {};
+      from = *tree->second.find_by_order(static_cast<std::size_t>(start) - 1);
+    }
     const auto lock = take_lock();
     sqlite3_stmt* s = use(*page_);
     bind(s, 1, map);
-    bind_int(s, 2, count);
-    bind_int64(s, 3, static_cast<sqlite3_int64>(start) - 1);
+    bind_int(s, 2, from.first);
+    bind_int64(s, 3, from.second);
+    bind_int(s, 4, count);
     std::vector<protocol::Record> out;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -163,22 +189,18 @@ class SqliteStore : public ScoreStore {
   }
 
   int count(const std::string& map) override {
-    const auto lock = take_lock();
-    sqlite3_stmt* s = use(*count_);
-    bind(s, 1, map);
-    return single_int(s);
+    std::shared_lock<std::shared_mutex> ranks(ranks_mutex_);
+    const auto tree = ranks_.find(map);
+    return tree == ranks_.end() ? 0 : static_cast<int>(tree->second.size());
   }
 
   std::vector<MapCount> maps() override {
-    const auto lock = take_lock();
-    sqlite3_stmt* s = use(*maps_);
+    std::shared_lock<std::shared_mutex> ranks(ranks_mutex_);
     std::vector<MapCount> out;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back({column_text(s, 0), sqlite3_column_int(s, 1)});
-    if (rc != SQLITE_DONE) fail(s);
+    for (const auto& [map, tree] : ranks_)
+      if (!tree.empty()) out.push_back({map, static_cast<int>(tree.size())});
     return out;
   }
-
  private:
   void open(const std::string& name, int flags) {
     if (const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
@@ -219,13 +241,53 @@ class SqliteStore : public ScoreStore {
     throw StoreError(true, "sqlite: cannot check " + file_ + ": " + why);
   }
 
+  // Reads every map's order from the file, and makes the file's counts agree with it: a file from before
+  // the counts were kept, or one another program added rows to, has them written once here.
+  void load_ranks() {
+    if (!read_only_) exec("BEGIN IMMEDIATE");
+    try {
+      Statement all(db_, "SELECT map, time, id FROM scores ORDER BY map, time, id");
+      RankTree* tree = nullptr;
+      std::string map;
+      int rc;
+      while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
+        if (!tree || map != column_text(all.get(), 0)) {
+          map = column_text(all.get(), 0);
+          tree = &ranks_[map];
+        }
+        tree->insert({sqlite3_column_int(all.get(), 1), sqlite3_column_int64(all.get(), 2)});
+      }
+      if (rc != SQLITE_DONE) fail();
+      if (read_only_) return;
+      std::map<std::string, sqlite3_int64, std::less<>> kept;
+      Statement counts(db_, "SELECT map, records FROM map_counts");
+      while ((rc = sqlite3_step(counts.get())) == SQLITE_ROW)
+        kept[column_text(counts.get(), 0)] = sqlite3_column_int64(counts.get(), 1);
+      if (rc != SQLITE_DONE) fail();
+      bool agree = true;
+      for (const auto& [name, records] : ranks_) agree = agree && kept[name] == static_cast<sqlite3_int64>(records.size());
+      for (const auto& [name, records] : kept) agree = agree && (records == 0 || ranks_.count(name));
+      if (!agree)
+        exec("DELETE FROM map_counts;"
+             " INSERT INTO map_counts (map, records) SELECT map, COUNT(*) FROM scores GROUP BY map;");
+      exec("COMMIT");
+    } catch (...) {
+      rollback();
+      throw;
+    }
+  }
+
+  // A failed statement may have ended the transaction already; then there is nothing to undo.
+  void rollback() {
+    if (!sqlite3_get_autocommit(db_) && sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+      scores_log::error(std::string("sqlite: rollback: ") + sqlite3_errmsg(db_));
+  }
+
   // The statements must be finalised before the connection closes.
   void close() {
     insert_.reset();
-    rank_.reset();
     page_.reset();
-    count_.reset();
-    maps_.reset();
+    add_count_.reset();
     if (const int rc = sqlite3_close(db_); rc != SQLITE_OK)
       scores_log::error(std::string("sqlite: close: ") + sqlite3_errstr(rc));
     db_ = nullptr;
@@ -292,7 +354,10 @@ class SqliteStore : public ScoreStore {
   std::string read_only_how_;
   std::chrono::milliseconds wait_;
   std::timed_mutex mutex_;
-  std::unique_ptr<Statement> insert_, rank_, page_, count_, maps_;
+  std::unique_ptr<Statement> insert_, page_, add_count_;
+  // Every map's records in table order, as committed; guarded by ranks_mutex_.
+  std::map<std::string, RankTree, std::less<>> ranks_;
+  std::shared_mutex ranks_mutex_;
 };
 
 }  // namespace
