@@ -1,4 +1,5 @@
-// The PostgreSQL store: a pool of connections opened as needed; an insert ranks under a per-map lock.
+// The PostgreSQL store: a pool of connections opened as needed; inserts into a map rank under its lock, those
+// arriving together in one transaction.
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "scores/group_commit.h"
 #include "scores/log.h"
 #include "scores/store.h"
 
@@ -75,7 +77,7 @@ std::string rank_sql() {
            ") AND bucket < ($2::int >> " + here + "))";
   }
   const std::string last = std::to_string(SHIFT[LEVELS - 1]);
-  return sql + "))) + (SELECT COUNT(*) FROM scores WHERE map = $1 AND time >= (($2::int >> " + last + ") << " +
+  return sql + ")) + (SELECT COUNT(*) FROM scores WHERE map = $1 AND time >= (($2::int >> " + last + ") << " +
          last + ") AND (time, id) <= ($2::int, $3::bigint))";
 }
 
@@ -89,6 +91,26 @@ std::string fill_buckets_sql() {
            shift;
   }
   return sql;
+}
+
+// Many records of one map in one statement, for growing a table: $2 to $7 are arrays of one length.
+const char* const LOAD_SQL =
+    "INSERT INTO scores (map, nick, time, score, version, checksum, date) SELECT $1, n, t, s, v, c, d"
+    " FROM unnest($2::text[], $3::int[], $4::int[], $5::text[], $6::int[], $7::bigint[]) AS u(n, t, s, v, c, d)";
+
+// An array literal of texts, each quoted, so any character but NUL stays itself.
+std::string text_array(const std::vector<std::string>& values) {
+  std::string out = "{";
+  for (const auto& v : values) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (const char ch : v) {
+      if (ch == '"' || ch == '\\') out += '\\';
+      out += ch;
+    }
+    out += '"';
+  }
+  return out + "}";
 }
 
 std::string int_array(const std::vector<long long>& values) {
@@ -126,7 +148,13 @@ class PostgresStore : public ScoreStore {
       : conninfo_(conninfo),
         max_open_(std::max(1, limits.connections)),
         wait_(limits.wait),
-        answer_(std::max(limits.answer, std::chrono::milliseconds(100))) {
+        answer_(std::max(limits.answer, std::chrono::milliseconds(100))),
+        group_("postgresql",
+               [this](const auto& batch) {
+                 Lease c(*this);
+                 return insert_batch(c, batch);
+               },
+               true, limits.wait) {
     // The first connection makes the table and tells at once whether the database can be reached.
     free_.push_back(connect(true, Clock::now() + answer_));
     open_ = 1;
@@ -135,9 +163,42 @@ class PostgresStore : public ScoreStore {
     for (PGconn* c : free_) PQfinish(c);
   }
 
-  int insert(const protocol::Record& r) override {
-    Lease c(*this);
-    return insert_batch(c, {&r}).front();
+  int insert(const protocol::Record& r) override { return group_.insert(r); }
+
+  void load(const std::vector<protocol::Record>& records) override {
+    std::map<std::string, std::vector<const protocol::Record*>> by_map;
+    for (const auto& r : records) by_map[r.map].push_back(&r);
+    for (const auto& [map, all] : by_map) {
+      for (std::size_t from = 0; from < all.size(); from += 5000) {
+        std::vector<std::string> nicks, versions;
+        std::vector<long long> times, scores, checksums, dates;
+        std::map<std::pair<int, int>, long long> buckets;
+        for (std::size_t i = from; i < std::min(all.size(), from + 5000); ++i) {
+          const protocol::Record& r = *all[i];
+          nicks.push_back(r.nick);
+          versions.push_back(r.version);
+          times.push_back(r.time);
+          scores.push_back(r.score);
+          checksums.push_back(r.checksum);
+          dates.push_back(r.date);
+          for (int l = 0; l < LEVELS; ++l) ++buckets[{l, r.time >> SHIFT[l]}];
+        }
+        const std::string n = text_array(nicks), t = int_array(times), s = int_array(scores), v = text_array(versions),
+                          c = int_array(checksums), d = int_array(dates);
+        Lease lease(*this);
+        PQclear(run(lease, "BEGIN", {}, PGRES_COMMAND_OK));
+        try {
+          PQclear(run(lease, "lock_map", {map.c_str()}));
+          PQclear(run(lease, "load", {map.c_str(), n.c_str(), t.c_str(), s.c_str(), v.c_str(), c.c_str(), d.c_str()},
+                      PGRES_COMMAND_OK));
+          add_buckets(lease, map, buckets);
+          PQclear(run(lease, "COMMIT", {}, PGRES_COMMAND_OK));
+        } catch (...) {
+          rollback(lease);
+          throw;
+        }
+      }
+    }
   }
 
   // Pages near the top skip rows; deeper ones walk down the buckets to the 128 ms span holding their
@@ -201,6 +262,9 @@ class PostgresStore : public ScoreStore {
     const char* sweep = charges_.fetch_add(1) % 256 == 0 ? "true" : "false";
     PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
     try {
+      // A count of recent inserts lost to a power cut only lets an address insert a little more for a
+      // minute: it need not wait for its own sync, which would cost every insert a second one.
+      PQclear(run(c, "SET LOCAL synchronous_commit = off", {}, PGRES_COMMAND_OK));
       PQclear(run(c, "limit_lock", {address.c_str()}));
       Result res(run(c, "limit", {address.c_str(), limit.c_str(), sweep}));
       PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
@@ -365,7 +429,7 @@ class PostgresStore : public ScoreStore {
         {"insert", INSERT_SQL},   {"rank", rank.c_str()},           {"page", PAGE_SQL},
         {"count", COUNT_SQL},     {"maps", MAPS_SQL},               {"limit", LIMIT_SQL},
         {"limit_lock", LIMIT_LOCK_SQL}, {"lock_map", LOCK_MAP_SQL}, {"add_buckets", ADD_BUCKETS_SQL},
-        {"buckets", BUCKETS_SQL}};
+        {"buckets", BUCKETS_SQL}, {"load", LOAD_SQL}};
     for (const auto& [name, sql] : statements) finish(PQsendPrepare(c, name, sql, 0, nullptr), PGRES_COMMAND_OK);
     return c;
   }
@@ -490,6 +554,8 @@ class PostgresStore : public ScoreStore {
   std::vector<PGconn*> free_;
   int open_ = 0;  // connections lent out or free, counted under mutex_
   std::atomic<unsigned> charges_{0};
+  // Inserts into one map that arrive together share a transaction: one lock and one sync for all.
+  GroupCommit group_;
 };
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "scores_test_support.h"
 
@@ -82,6 +85,29 @@ void expect_table(ScoreStore& store, const std::vector<int>& times, const std::s
   }
 }
 
+// Every record's row id by nick, read past the store.
+std::map<std::string, long long> ids_by_nick(const std::string& db) {
+  std::map<std::string, long long> out;
+  if (db.rfind("sqlite:", 0) == 0) {
+    sqlite3* lite = nullptr;
+    EXPECT_EQ(sqlite3_open(db.substr(7).c_str(), &lite), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(lite, "SELECT nick, id FROM scores", -1, &s, nullptr), SQLITE_OK);
+    while (s && sqlite3_step(s) == SQLITE_ROW)
+      out[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] = sqlite3_column_int64(s, 1);
+    sqlite3_finalize(s);
+    sqlite3_close(lite);
+  } else {
+    PGconn* c = PQconnectdb(db.c_str());
+    PGresult* r = PQexec(c, "SELECT nick, id FROM scores");
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c);
+    for (int i = 0; i < PQntuples(r); ++i) out[PQgetvalue(r, i, 0)] = std::atoll(PQgetvalue(r, i, 1));
+    PQclear(r);
+    PQfinish(c);
+  }
+  return out;
+}
+
 class StoreRankTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -123,6 +149,36 @@ TEST_P(StoreRankTest, RanksCountsAndPagesEqualTheSortedTableAndSurviveReopening)
     auto reopened = open_store(db());
     expect_table(*reopened, c.times, std::string(c.name) + ", reopened");
   }
+}
+
+// Inserts from many threads at once are committed together, yet each is told the rank it has among the
+// records stored before it, as if it had come alone.
+TEST_P(StoreRankTest, InsertsArrivingTogetherAreRankedAsIfTheyCameOneByOne) {
+  constexpr int kThreads = 24, kEach = 12;
+  auto store = open_store(db());
+  std::mutex mutex;
+  std::map<std::string, std::pair<int, int>> answered;  // nick: time, rank
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        Record r = record_of(t * 100 + i, 1000 + ((t * 31 + i * 17) % 9) * 100);
+        const int rank = store->insert(r);
+        std::lock_guard<std::mutex> lock(mutex);
+        answered[r.nick] = {r.time, rank};
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto ids = ids_by_nick(db());
+  ASSERT_EQ(ids.size(), answered.size());
+  for (const auto& [nick, tr] : answered) {
+    int ahead = 0;
+    for (const auto& [other, otr] : answered)
+      ahead += ids.at(other) <= ids.at(nick) && otr.first <= tr.first;
+    EXPECT_EQ(tr.second, ahead) << nick;
+  }
+  EXPECT_EQ(store->count("alpha"), kThreads * kEach);
 }
 
 // A table from before the counts were kept (or written by another program) is counted once when opened.
