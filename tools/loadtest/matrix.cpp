@@ -170,7 +170,7 @@ int run_matrix(const MatrixOptions& o) {
   scores_log::set_sink([](const std::string&) {});
   std::vector<std::unique_ptr<ScoreService>> services;
   std::vector<int> ports = o.ports;
-  if (!o.db.empty()) {
+  if (ports.empty()) {
     std::ostringstream scan;
     const auto maps = scan_game_maps(o.game, scan);
     for (int i = 0; i < o.instances; ++i) {
@@ -198,7 +198,7 @@ int run_matrix(const MatrixOptions& o) {
     if (res && res->status == 200) records = nlohmann::json::parse(res->body).value("total", 0);
   }
   std::printf("%zu service(s)%s; baseline: the HTTP server with a trivial handler; %.1f s a row\n", ports.size(),
-              o.db.empty() ? " already running" : (" on " + o.db).c_str(), o.seconds);
+              services.empty() ? " already running" : (" on " + o.db).c_str(), o.seconds);
   std::printf("%-12s %7s | %9s %8s %8s | %9s %8s %8s | %6s %6s %6s | %s\n", "requests", "clients", "service/s",
               "p50 ms", "p99 ms", "base/s", "p50 ms", "p99 ms", "rate", "p50", "p99", "failed");
   long failed = 0;

@@ -6,8 +6,8 @@
 #include <vector>
 
 struct MatrixOptions {
-  std::string db;          // when set: the table grown here and the services started in this process
-  std::vector<int> ports;  // services already running (without --db)
+  std::string db;          // the table grown here; without `ports`, the services are started on it here
+  std::vector<int> ports;  // services already running
   int instances = 1;       // services started on `db`
   int threads = 8;         // each one's --threads
   std::string game, map;
