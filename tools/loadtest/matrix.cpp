@@ -146,7 +146,10 @@ std::unique_ptr<http::Server> start_baseline(int& port) {
 
 bool preload(const MatrixOptions& o, int records) {
   try {
-    auto store = open_store(o.db);
+    // Thousands of rows a transaction on a loaded machine take longer than a request may wait.
+    StoreLimits limits;
+    limits.wait = limits.answer = std::chrono::seconds(120);
+    auto store = open_store(o.db, limits);
     const int have = store->count(o.map);
     std::mt19937 rng(20261213);
     const auto t0 = Clock::now();
@@ -170,6 +173,7 @@ int run_matrix(const MatrixOptions& o) {
   scores_log::set_sink([](const std::string&) {});
   std::vector<std::unique_ptr<ScoreService>> services;
   std::vector<int> ports = o.ports;
+  const auto opening = Clock::now();
   if (ports.empty()) {
     std::ostringstream scan;
     const auto maps = scan_game_maps(o.game, scan);
@@ -185,6 +189,11 @@ int run_matrix(const MatrixOptions& o) {
       ports.push_back(services.back()->start());
     }
   }
+  // The store opens on the first request: the SQLite store reads every map's order then.
+  for (const int port : ports) loopback::game_exchange(port, protocol::get_query(o.map, 1, 1));
+  if (!services.empty())
+    std::printf("services up and their stores open in %.2f s\n",
+                std::chrono::duration<double>(Clock::now() - opening).count());
   if (ports.empty()) {
     std::cerr << "no service to measure: give --db or --port\n";
     return 2;
