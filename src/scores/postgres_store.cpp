@@ -9,7 +9,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <iterator>
-#include <limits>
 #include <map>
 #include <mutex>
 
@@ -39,9 +38,6 @@ const char* const BUCKETS_SCHEMA =
 // Inserts into one map wait for each other on this lock (the same one whichever service takes them), so
 // records arriving together get different, gap-free ranks.
 const char* const LOCK_MAP_SQL = "SELECT pg_advisory_xact_lock(hashtext($1))";
-const char* const INSERT_SQL =
-    "INSERT INTO scores (map, nick, time, score, version, checksum, date)"
-    " VALUES ($1, $2, $3::int, $4::int, $5, $6::int, $7::bigint) RETURNING id";
 const char* const COUNT_SQL =
     "SELECT COALESCE((SELECT records FROM score_buckets WHERE map = $1 AND level = 0 AND bucket = 0), 0)";
 const char* const MAPS_SQL = "SELECT map, records FROM score_buckets WHERE level = 0 AND records > 0 ORDER BY map";
@@ -50,11 +46,8 @@ const char* const ADD_BUCKETS_SQL =
     "INSERT INTO score_buckets (map, level, bucket, records)"
     " SELECT $1, l, b, n FROM unnest($2::int[], $3::int[], $4::bigint[]) AS u(l, b, n)"
     " ON CONFLICT (map, level, bucket) DO UPDATE SET records = score_buckets.records + EXCLUDED.records";
-const char* const BUCKETS_SQL =
-    "SELECT bucket, records FROM score_buckets WHERE map = $1 AND level = $2::int"
-    " AND bucket >= $3::int AND bucket < $4::int AND records > 0 ORDER BY bucket";
 const char* const PAGE_SQL =
-    "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = $1 AND time >= $4::int"
+    "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = $1"
     " ORDER BY time, id LIMIT $2::int OFFSET $3::bigint";
 // Pages that start deeper than this find their place through the buckets instead of skipping rows.
 constexpr int DEEP_PAGE = 1000;
@@ -67,18 +60,44 @@ constexpr int DEEP_PAGE = 1000;
 constexpr int SHIFT[] = {31, 21, 14, 7};
 constexpr int LEVELS = static_cast<int>(std::size(SHIFT));
 
-// $1 map, $2 time, $3 id: how many records come before or at (time, id).
-std::string rank_sql() {
-  std::string sql = "SELECT (SELECT COALESCE(SUM(records), 0) FROM score_buckets WHERE map = $1 AND (false";
+// How many records of map $1 come before or at (`time`, `id`), SQL expressions of type int and bigint.
+std::string rank_expr(const std::string& time, const std::string& id) {
+  std::string sql = "(SELECT COALESCE(SUM(records), 0) FROM score_buckets WHERE map = $1 AND (false";
   for (int l = 1; l < LEVELS; ++l) {
     const std::string up = std::to_string(SHIFT[l - 1]), here = std::to_string(SHIFT[l]),
                       split = std::to_string(SHIFT[l - 1] - SHIFT[l]);
-    sql += " OR (level = " + std::to_string(l) + " AND bucket >= (($2::int >> " + up + ") << " + split +
-           ") AND bucket < ($2::int >> " + here + "))";
+    sql += " OR (level = " + std::to_string(l) + " AND bucket >= ((" + time + " >> " + up + ") << " + split +
+           ") AND bucket < (" + time + " >> " + here + "))";
   }
   const std::string last = std::to_string(SHIFT[LEVELS - 1]);
-  return sql + ")) + (SELECT COUNT(*) FROM scores WHERE map = $1 AND time >= (($2::int >> " + last + ") << " +
-         last + ") AND (time, id) <= ($2::int, $3::bigint))";
+  return sql + ")) + (SELECT COUNT(*) FROM scores WHERE map = $1 AND time >= ((" + time + " >> " + last + ") << " +
+         last + ") AND (time, id) <= (" + time + ", " + id + "))";
+}
+
+// $1 map, $2 times, $3 ids: the rank of each (time, id), in the arrays' order.
+std::string ranks_sql() {
+  return "SELECT " + rank_expr("u.t", "u.id") +
+         " FROM unnest($2::int[], $3::bigint[]) WITH ORDINALITY AS u(t, id, n) ORDER BY u.n";
+}
+
+// $1 map, $2 count, $3 start: a page found in one statement (one snapshot) by walking down the levels:
+// at each, the last bucket within the one chosen above whose records before it are fewer than start-1;
+// then the rows from that 128 ms span on, skipping only the ones of the span that come before start.
+std::string deep_page_sql() {
+  std::string sql = "WITH p0 AS (SELECT 0 AS bucket, 0::bigint AS before)";
+  for (int l = 1; l < LEVELS; ++l) {
+    const std::string n = std::to_string(l), up = "p" + std::to_string(l - 1),
+                      split = std::to_string(SHIFT[l - 1] - SHIFT[l]);
+    sql += ", c" + n + " AS (SELECT b.bucket, " + up + ".before + SUM(b.records) OVER (ORDER BY b.bucket) - b.records" +
+           " AS before FROM score_buckets b, " + up + " WHERE b.map = $1 AND b.level = " + n + " AND b.bucket >= (" +
+           up + ".bucket << " + split + ") AND b.bucket < ((" + up + ".bucket + 1) << " + split +
+           ") AND b.records > 0), p" + n + " AS (SELECT bucket, before FROM c" + n +
+           " WHERE before < $3::bigint ORDER BY bucket DESC LIMIT 1)";
+  }
+  const std::string last = "p" + std::to_string(LEVELS - 1), shift = std::to_string(SHIFT[LEVELS - 1]);
+  return sql + " SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = $1" +
+         " AND time >= (SELECT bucket << " + shift + " FROM " + last + ") ORDER BY time, id LIMIT $2::int" +
+         " OFFSET (SELECT $3::bigint - 1 - before FROM " + last + ")";
 }
 
 // Fills the buckets from the rows, once, for a table made before they were kept.
@@ -93,10 +112,12 @@ std::string fill_buckets_sql() {
   return sql;
 }
 
-// Many records of one map in one statement, for growing a table: $2 to $7 are arrays of one length.
-const char* const LOAD_SQL =
+// Many records of one map in one statement: $2 to $7 are arrays of one length. Their ids are drawn in
+// the arrays' order.
+const char* const INSERT_MANY_SQL =
     "INSERT INTO scores (map, nick, time, score, version, checksum, date) SELECT $1, n, t, s, v, c, d"
-    " FROM unnest($2::text[], $3::int[], $4::int[], $5::text[], $6::int[], $7::bigint[]) AS u(n, t, s, v, c, d)";
+    " FROM unnest($2::text[], $3::int[], $4::int[], $5::text[], $6::int[], $7::bigint[]) WITH ORDINALITY"
+    " AS u(n, t, s, v, c, d, o) ORDER BY o RETURNING id";
 
 // An array literal of texts, each quoted, so any character but NUL stays itself.
 std::string text_array(const std::vector<std::string>& values) {
@@ -152,7 +173,7 @@ class PostgresStore : public ScoreStore {
         group_("postgresql",
                [this](const auto& batch) {
                  Lease c(*this);
-                 return insert_batch(c, batch);
+                 return store_batch(c, batch, true);
                },
                true, limits.wait) {
     // The first connection makes the table and tells at once whether the database can be reached.
@@ -170,74 +191,23 @@ class PostgresStore : public ScoreStore {
     for (const auto& r : records) by_map[r.map].push_back(&r);
     for (const auto& [map, all] : by_map) {
       for (std::size_t from = 0; from < all.size(); from += 5000) {
-        std::vector<std::string> nicks, versions;
-        std::vector<long long> times, scores, checksums, dates;
-        std::map<std::pair<int, int>, long long> buckets;
-        for (std::size_t i = from; i < std::min(all.size(), from + 5000); ++i) {
-          const protocol::Record& r = *all[i];
-          nicks.push_back(r.nick);
-          versions.push_back(r.version);
-          times.push_back(r.time);
-          scores.push_back(r.score);
-          checksums.push_back(r.checksum);
-          dates.push_back(r.date);
-          for (int l = 0; l < LEVELS; ++l) ++buckets[{l, r.time >> SHIFT[l]}];
-        }
-        const std::string n = text_array(nicks), t = int_array(times), s = int_array(scores), v = text_array(versions),
-                          c = int_array(checksums), d = int_array(dates);
-        Lease lease(*this);
-        PQclear(run(lease, "BEGIN", {}, PGRES_COMMAND_OK));
-        try {
-          PQclear(run(lease, "lock_map", {map.c_str()}));
-          PQclear(run(lease, "load", {map.c_str(), n.c_str(), t.c_str(), s.c_str(), v.c_str(), c.c_str(), d.c_str()},
-                      PGRES_COMMAND_OK));
-          add_buckets(lease, map, buckets);
-          PQclear(run(lease, "COMMIT", {}, PGRES_COMMAND_OK));
-        } catch (...) {
-          rollback(lease);
-          throw;
-        }
+        Lease c(*this);
+        store_batch(c, {all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(std::min(all.size(), from + 5000))},
+                    false);
       }
     }
   }
 
-  // Pages near the top skip rows; deeper ones walk down the buckets to the 128 ms span holding their
-  // first record, in one snapshot, and skip only within it.
+  // Pages near the top skip rows; deeper ones find their place through the buckets.
   std::vector<protocol::Record> page(const std::string& map, int start, int count) override {
     Lease c(*this);
-    if (start <= DEEP_PAGE) return read_page(c, map, start, count, start - 1, 0);
-    PQclear(run(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, PGRES_COMMAND_OK));
-    try {
-      long long before = 0;
-      int lo = 0, hi = std::numeric_limits<int>::max(), bucket = 0;
-      for (int l = 1; l < LEVELS; ++l) {
-        const std::string level = std::to_string(l), from = std::to_string(lo), to = std::to_string(hi);
-        Result rows(run(c, "buckets", {map.c_str(), level.c_str(), from.c_str(), to.c_str()}));
-        int found = -1;
-        for (int i = 0; i < PQntuples(rows.r) && found < 0; ++i) {
-          const long long n = std::atoll(PQgetvalue(rows.r, i, 1));
-          if (before + n >= start) {
-            found = std::atoi(PQgetvalue(rows.r, i, 0));
-          } else {
-            before += n;
-          }
-        }
-        if (found < 0) {
-          PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
-          return {};
-        }
-        const int split = l + 1 < LEVELS ? SHIFT[l] - SHIFT[l + 1] : 0;
-        lo = found << split;
-        hi = (found + 1) << split;
-        bucket = found;
-      }
-      auto out = read_page(c, map, start, count, start - 1 - before, bucket << SHIFT[LEVELS - 1]);
-      PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
-      return out;
-    } catch (...) {
-      rollback(c);
-      throw;
+    const std::string limit = std::to_string(count);
+    if (start <= DEEP_PAGE) {
+      const std::string offset = std::to_string(static_cast<long long>(start) - 1);
+      return read_page(c, "page", {map.c_str(), limit.c_str(), offset.c_str()}, start);
     }
+    const std::string from = std::to_string(start);
+    return read_page(c, "deep_page", {map.c_str(), limit.c_str(), from.c_str()}, start);
   }
 
   int count(const std::string& map) override {
@@ -288,32 +258,50 @@ class PostgresStore : public ScoreStore {
     ~Lease() { store.give_back(conn); }
   };
 
-  // Stores records of one map in one transaction and answers their ranks, each as if it had been
-  // inserted alone, in the order given.
-  std::vector<int> insert_batch(Lease& c, const std::vector<const protocol::Record*>& batch) {
+  // Stores records of one map in one transaction, under the map's lock, with three statements whatever
+  // their number; when `ranked`, answers their ranks, each as if it had been inserted alone, in order.
+  std::vector<int> store_batch(Lease& c, const std::vector<const protocol::Record*>& batch, bool ranked) {
     const std::string& map = batch.front()->map;
+    std::vector<std::string> nicks, versions;
+    std::vector<long long> times, scores, checksums, dates;
+    std::map<std::pair<int, int>, long long> buckets;  // records added per (level, bucket)
+    for (const protocol::Record* r : batch) {
+      nicks.push_back(r->nick);
+      versions.push_back(r->version);
+      times.push_back(r->time);
+      scores.push_back(r->score);
+      checksums.push_back(r->checksum);
+      dates.push_back(r->date);
+      for (int l = 0; l < LEVELS; ++l) ++buckets[{l, r->time >> SHIFT[l]}];
+    }
+    std::vector<long long> levels, numbers, added;
+    for (const auto& [key, n] : buckets) {
+      levels.push_back(key.first);
+      numbers.push_back(key.second);
+      added.push_back(n);
+    }
+    const std::string n = text_array(nicks), t = int_array(times), s = int_array(scores), v = text_array(versions),
+                      k = int_array(checksums), d = int_array(dates), bl = int_array(levels), bn = int_array(numbers),
+                      ba = int_array(added);
     PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
     try {
       PQclear(run(c, "lock_map", {map.c_str()}));
-      std::vector<std::string> ids;
-      std::map<std::pair<int, int>, long long> buckets;
-      for (const protocol::Record* r : batch) {
-        const std::string time = std::to_string(r->time), score = std::to_string(r->score),
-                          checksum = std::to_string(r->checksum), date = std::to_string(r->date);
-        Result added(run(c, "insert", {r->map.c_str(), r->nick.c_str(), time.c_str(), score.c_str(),
-                                       r->version.c_str(), checksum.c_str(), date.c_str()}));
-        ids.emplace_back(PQgetvalue(added.r, 0, 0));
-        for (int l = 0; l < LEVELS; ++l) ++buckets[{l, r->time >> SHIFT[l]}];
-      }
-      add_buckets(c, map, buckets);
+      Result rows(run(c, "insert_many", {map.c_str(), n.c_str(), t.c_str(), s.c_str(), v.c_str(), k.c_str(), d.c_str()}));
+      PQclear(run(c, "add_buckets", {map.c_str(), bl.c_str(), bn.c_str(), ba.c_str()}, PGRES_COMMAND_OK));
       std::vector<int> ranks;
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        const std::string time = std::to_string(batch[i]->time);
-        Result rank(run(c, "rank", {map.c_str(), time.c_str(), ids[i].c_str()}));
-        // The faster records stored after this one in the same transaction are counted too.
-        long long later = 0;
-        for (std::size_t j = i + 1; j < batch.size(); ++j) later += batch[j]->time < batch[i]->time;
-        ranks.push_back(static_cast<int>(std::atoll(PQgetvalue(rank.r, 0, 0)) - later));
+      if (ranked) {
+        // Ids are drawn in the order given, so the smallest is the first record's.
+        std::vector<long long> ids;
+        for (int i = 0; i < PQntuples(rows.r); ++i) ids.push_back(std::atoll(PQgetvalue(rows.r, i, 0)));
+        std::sort(ids.begin(), ids.end());
+        const std::string id_array = int_array(ids);
+        Result found(run(c, "ranks", {map.c_str(), t.c_str(), id_array.c_str()}));
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+          // The faster records stored after this one in the same transaction are counted too.
+          long long later = 0;
+          for (std::size_t j = i + 1; j < batch.size(); ++j) later += batch[j]->time < batch[i]->time;
+          ranks.push_back(static_cast<int>(std::atoll(PQgetvalue(found.r, static_cast<int>(i), 0)) - later));
+        }
       }
       PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
       return ranks;
@@ -323,22 +311,9 @@ class PostgresStore : public ScoreStore {
     }
   }
 
-  // `buckets`: records added per (level, bucket).
-  void add_buckets(Lease& c, const std::string& map, const std::map<std::pair<int, int>, long long>& buckets) {
-    std::vector<long long> levels, numbers, records;
-    for (const auto& [key, n] : buckets) {
-      levels.push_back(key.first);
-      numbers.push_back(key.second);
-      records.push_back(n);
-    }
-    const std::string l = int_array(levels), b = int_array(numbers), n = int_array(records);
-    PQclear(run(c, "add_buckets", {map.c_str(), l.c_str(), b.c_str(), n.c_str()}, PGRES_COMMAND_OK));
-  }
-
-  std::vector<protocol::Record> read_page(Lease& c, const std::string& map, int start, int count, long long skip,
-                                          int from_time) {
-    const std::string limit = std::to_string(count), offset = std::to_string(skip), from = std::to_string(from_time);
-    Result res(run(c, "page", {map.c_str(), limit.c_str(), offset.c_str(), from.c_str()}));
+  std::vector<protocol::Record> read_page(Lease& c, const char* statement, std::initializer_list<const char*> params,
+                                          int start) {
+    Result res(run(c, statement, params));
     std::vector<protocol::Record> out;
     for (int i = 0; i < PQntuples(res.r); ++i) {
       protocol::Record r;
@@ -424,12 +399,12 @@ class PostgresStore : public ScoreStore {
       }
       command("SELECT pg_advisory_unlock(7357001)", PGRES_TUPLES_OK);
     }
-    static const std::string rank = rank_sql();
+    static const std::string ranks = ranks_sql(), deep_page = deep_page_sql();
     const std::pair<const char*, const char*> statements[] = {
-        {"insert", INSERT_SQL},   {"rank", rank.c_str()},           {"page", PAGE_SQL},
-        {"count", COUNT_SQL},     {"maps", MAPS_SQL},               {"limit", LIMIT_SQL},
-        {"limit_lock", LIMIT_LOCK_SQL}, {"lock_map", LOCK_MAP_SQL}, {"add_buckets", ADD_BUCKETS_SQL},
-        {"buckets", BUCKETS_SQL}, {"load", LOAD_SQL}};
+        {"insert_many", INSERT_MANY_SQL}, {"ranks", ranks.c_str()},     {"page", PAGE_SQL},
+        {"deep_page", deep_page.c_str()}, {"count", COUNT_SQL},         {"maps", MAPS_SQL},
+        {"limit", LIMIT_SQL},             {"limit_lock", LIMIT_LOCK_SQL}, {"lock_map", LOCK_MAP_SQL},
+        {"add_buckets", ADD_BUCKETS_SQL}};
     for (const auto& [name, sql] : statements) finish(PQsendPrepare(c, name, sql, 0, nullptr), PGRES_COMMAND_OK);
     return c;
   }
