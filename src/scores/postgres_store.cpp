@@ -55,9 +55,9 @@ constexpr int DEEP_PAGE = 1000;
 // Every map's records are counted in buckets of time at several levels, kept in the insert's
 // transaction: level 0 is the whole map (its count), and each further level splits a bucket of the
 // level above into 2^(SHIFT[l-1] - SHIFT[l]) buckets of 2^SHIFT[l] ms. So a rank is a sum over at most
-// a few hundred bucket rows plus a count of the rows within one 128 ms span, whatever the table holds,
-// and several services sharing the table see one truth.
-constexpr int SHIFT[] = {31, 21, 14, 7};
+// a few hundred bucket rows plus a count of the rows within one 8 ms span, and a deep page skips only
+// rows of such a span, whatever the table holds; several services sharing the table see one truth.
+constexpr int SHIFT[] = {31, 21, 14, 7, 3};
 constexpr int LEVELS = static_cast<int>(std::size(SHIFT));
 
 // How many records of map $1 come before or at (`time`, `id`), SQL expressions of type int and bigint.
@@ -82,7 +82,7 @@ std::string ranks_sql() {
 
 // $1 map, $2 count, $3 start: a page found in one statement (one snapshot) by walking down the levels:
 // at each, the last bucket within the one chosen above whose records before it are fewer than start-1;
-// then the rows from that 128 ms span on, skipping only the ones of the span that come before start.
+// then the rows from that 8 ms span on, skipping only the ones of the span that come before start.
 std::string deep_page_sql() {
   std::string sql = "WITH p0 AS (SELECT 0 AS bucket, 0::bigint AS before)";
   for (int l = 1; l < LEVELS; ++l) {
@@ -375,7 +375,10 @@ class PostgresStore : public ScoreStore {
     };
     auto command = [&](const std::string& sql, ExecStatusType want) { finish(PQsendQuery(c, sql.c_str()), want); };
     // Quiet the notices of an existing table.
-    command("SET client_min_messages = warning; SET statement_timeout = " + std::to_string(answer_.count()),
+    // Every statement is prepared and finds its rows through an index whatever its values, so planning
+    // each execution anew would only cost time (the deep page's plan takes longer to make than to run).
+    command("SET client_min_messages = warning; SET plan_cache_mode = force_generic_plan; SET statement_timeout = " +
+                std::to_string(answer_.count()),
             PGRES_COMMAND_OK);
     if (make_schema) {
       // The lock keeps two services starting together apart.

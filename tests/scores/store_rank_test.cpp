@@ -38,9 +38,9 @@ int scanned_rank(const std::vector<int>& times, std::size_t i) {
 std::vector<RankCase> rank_cases() {
   std::vector<RankCase> cases;
   cases.push_back({"one time for all", std::vector<int>(40, 5000)});
-  // Either side of 128 ms, 16.384 s and 34.95 min spans, and the longest time a record may have.
+  // Either side of 8 ms, 128 ms, 16.384 s and 34.95 min spans, and the longest time a record may have.
   std::vector<int> edges;
-  for (const int t : {127, 128, 129, 16383, 16384, 16385, 2097151, 2097152, 2097153, MAX_RECORD_TIME_MS, 1})
+  for (const int t : {7, 8, 9, 127, 128, 129, 16383, 16384, 16385, 2097151, 2097152, 2097153, MAX_RECORD_TIME_MS, 1})
     for (int k = 0; k < 3; ++k) edges.push_back(t);
   std::shuffle(edges.begin(), edges.end(), std::mt19937(7));
   cases.push_back({"span edges", edges});
