@@ -128,7 +128,8 @@ class StoreRankTest : public ::testing::TestWithParam<std::string> {
 TEST_P(StoreRankTest, RanksCountsAndPagesEqualTheSortedTableAndSurviveReopening) {
   for (const auto& c : rank_cases()) {
     if (schema_) {
-      ASSERT_TRUE(schema_->exec("DROP TABLE IF EXISTS scores, score_buckets"));
+      const std::string& in = schema_->name();
+      ASSERT_TRUE(schema_->exec("DROP TABLE IF EXISTS " + in + ".scores, " + in + ".score_buckets"));
     } else {
       std::filesystem::remove_all(dir_.path() + "/scores.db");
       std::filesystem::remove_all(dir_.path() + "/scores.db-wal");
@@ -192,7 +193,7 @@ TEST_P(StoreRankTest, ATableWithoutItsCountsGetsThemWhenOpened) {
     }
   }
   if (schema_) {
-    ASSERT_TRUE(schema_->exec("DROP TABLE score_buckets"));
+    ASSERT_TRUE(schema_->exec("DROP TABLE " + schema_->name() + ".score_buckets"));
   } else {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir_.path() + "/scores.db").c_str(), &db), SQLITE_OK);
