@@ -17,11 +17,12 @@ TEST_F(InputTest, KeyHitCountsPressesUntilAskedAndKeyDownFollowsTheKey) {
   headless_key_press(KEY_SPACE);
   headless_key_down(KEY_A);
   EXPECT_TRUE(key_down(KEY_A));
+  poll_events();  // the next frame: the taps of Space are no longer latched, A is still held
+  EXPECT_TRUE(key_down(KEY_A));
   EXPECT_FALSE(key_down(KEY_SPACE));
   EXPECT_EQ(key_hit(KEY_SPACE), 2);
   EXPECT_EQ(key_hit(KEY_SPACE), 0) << "asking resets the count";
   EXPECT_EQ(key_hit(KEY_A), 1);
-  poll_events();  // the next frame: the press of this one is no longer latched
   headless_key_up(KEY_A);
   EXPECT_FALSE(key_down(KEY_A));
   // Codes outside 0..255 are never held and never hit.
