@@ -130,5 +130,6 @@ extern const char* const CREDIT_LINE;
 
 // Ends the main loop after the current frame (the main menu's quit button).
 void quit();
-// Exit handler: starts the program again when restart_true is set (a changed screen mode).
+// Exit handler: when restart_true is set (a screen mode the window could not switch to in place), replaces the
+// program by a fresh start of itself with the same command line.
 void restart();
