@@ -63,9 +63,37 @@ bool enter_files() {
   return true;
 }
 
+// A window needs a display; without one SDL would fall back to a driver that shows nothing, and the game would
+// run unseen until killed.
+bool display_reachable() {
+  const std::string problem = display_problem();
+  if (problem.empty()) return true;
+  std::cerr << "pellaron: " << problem << " (a recording plays without one: --replay FILE --headless)\n";
+  return false;
+}
+
+// Two copies writing the same settings and progress would undo each other's saves: the second one says so and
+// ends before it has changed anything, rather than playing a game whose progress could never be kept.
+bool only_copy() {
+  std::string why;
+  const FolderLock lock = lock_folder(absolute_path("data"), &why);
+  if (lock == FolderLock::Taken) return true;
+  if (lock == FolderLock::Busy) {
+    const std::string text = "Pellaron is already running: only one copy at a time can keep the player's settings "
+                             "and progress. This copy ends.";
+    std::cerr << "pellaron: " << why << "\n";
+    notify(text);
+    return false;
+  }
+  // A folder that cannot even be opened is reported by the first save that fails; playing is still possible.
+  std::cerr << "pellaron: warning: the player's folder could not be locked: " << why << "\n";
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  remember_program_arguments(argc, argv);
   CLI::App app{"Pellaron: defend the humans between your two towers against waves of airplanes."};
   app.set_version_flag("--version", "Pellaron " + VERSION);
   std::string level;
@@ -122,6 +150,7 @@ int main(int argc, char** argv) {
   if (!replay_path.empty()) {
     // The file is named from where the player stands; the game then runs beside itself.
     const std::string file = absolute_path(replay_path);
+    if (!headless && !display_reachable()) return 1;
     platform_init(headless ? PlatformMode::Headless : PlatformMode::Real);
     // A replay stopped by a signal leaves its private copy like one whose window was closed.
     catch_stop_signals();
@@ -144,10 +173,12 @@ int main(int argc, char** argv) {
   }
 
   const std::string record_file = record_path.empty() ? "" : absolute_path(record_path);
+  if (!display_reachable()) return 1;
   platform_init(PlatformMode::Real);
   // SIGTERM and SIGINT quit like the window's close button, saving what Quit saves; a recording keeps them.
   catch_stop_signals();
   if (!enter_files()) return 1;
+  if (!only_copy()) return 1;
   if (!level.empty() && file_type("data/" + level) != 2) {
     std::cerr << "pellaron: no level folder data/" << level << "\n";
     return 2;

@@ -104,6 +104,8 @@ struct Audio {
   std::vector<Uint8> silence_bytes;
   Mix_Chunk* silence = nullptr;
   unsigned held = 0;  // AudioHold reasons holding all output
+  std::string problem;        // why the last try to open a device failed
+  bool problem_told = false;  // said on standard error already
 };
 
 Audio g_a;
@@ -125,17 +127,27 @@ void close_device_at_exit() {
   if (g_a.device) close_device();
 }
 
+// The game goes on silently without a device; the player hears nothing, so the reason is said once.
+bool sound_off(const std::string& why) {
+  g_a.problem = why.empty() ? "no audio device could be opened" : why;
+  if (!g_a.problem_told) std::fprintf(stderr, "Pellaron: sound is off: %s\n", g_a.problem.c_str());
+  g_a.problem_told = true;
+  return false;
+}
+
 bool ensure_device() {
   if (headless()) return false;
   if (g_a.tried) return g_a.device;
   g_a.tried = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return sound_off(SDL_GetError());
   Mix_Init(MIX_INIT_OGG);
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    const std::string why = Mix_GetError();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+    return sound_off(why);
   }
+  g_a.problem.clear();
   Mix_AllocateChannels(FIRST_MIXER_CHANNELS);
   g_a.mix_owner.assign(FIRST_MIXER_CHANNELS, 0);
   Mix_QuerySpec(&g_a.freq, &g_a.format, &g_a.channels);
@@ -581,6 +593,7 @@ bool channel_playing(Channel ch) {
 }
 
 bool audio_available() { return ensure_device(); }
+std::string audio_problem() { return g_a.problem; }
 
 const std::vector<SoundRecord>& headless_sound_log() { return g_a.log; }
 void headless_clear_sound_log() { g_a.log.clear(); }
@@ -608,4 +621,6 @@ void platform_detail::audio_reset() {
   g_a.sweep_at = 64;
   g_a.log.clear();
   close_device();
+  g_a.problem.clear();
+  g_a.problem_told = false;
 }

@@ -1,12 +1,14 @@
 // Message boxes, standard output, and starting or ending programs.
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "headless.h"
 #include "internal.h"
@@ -112,6 +114,57 @@ int run_program(const std::string& path) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);  // as a shell reports it
   return -1;
+}
+
+namespace {
+std::vector<std::string> g_arguments;  // argv[1..] as the program was started
+}  // namespace
+
+void remember_program_arguments(int argc, char** argv) {
+  g_arguments.clear();
+  for (int i = 1; i < argc; ++i) g_arguments.emplace_back(argv[i]);
+}
+
+bool replace_program(std::string* why) {
+  const std::string path = own_executable_path();
+  if (path.empty()) {
+    if (why) *why = "the program's own path is unknown";
+    return false;
+  }
+  std::vector<std::string> args{path};
+  args.insert(args.end(), g_arguments.begin(), g_arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::execv(path.c_str(), argv.data());
+  const std::string reason = std::string(path) + ": " + std::strerror(errno);
+  std::fprintf(stderr, "Pellaron: could not start again: %s\n", reason.c_str());
+  if (why) *why = reason;
+  return false;
+}
+
+FolderLock lock_folder(const std::string& path, std::string* why) {
+  // Close-on-exec: a program that replaces itself takes the lock anew, and must not meet its own old one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (why) *why = path + ": " + std::strerror(errno);
+    return FolderLock::Failed;
+  }
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) {
+      if (why) *why = path + " is in use by another running copy";
+      return FolderLock::Busy;
+    }
+    if (why) *why = path + ": " + std::strerror(err);
+    return FolderLock::Failed;
+  }
+  // The descriptor stays open on purpose: the lock lasts as long as the process.
+  return FolderLock::Taken;
 }
 
 void end_program(int status) { std::exit(status); }

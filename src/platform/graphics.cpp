@@ -48,6 +48,7 @@ std::vector<uint32_t> g_frame(static_cast<size_t>(SCREEN_W) * SCREEN_H, 0xFF0000
 Window g_win;
 bool g_open = false;
 bool g_mouse_hidden = false;
+bool g_fullscreen = false;  // the mode asked for by open_graphics or set_fullscreen
 int g_hz = 60;
 bool g_flipped_before = false;
 bool g_pacing = true;  // flip waits for the frame rate
@@ -435,6 +436,7 @@ void graphics_reset() {
   if (g_open) close_graphics();
   g_state = DrawState{};
   g_mouse_hidden = false;
+  g_fullscreen = false;
   drawlist::discard();
   std::fill(g_frame.begin(), g_frame.end(), 0xFF000000u);
   g_frame_stale = false;
@@ -456,7 +458,39 @@ bool open_graphics(int width, int height, int depth, int hz) {
   // Headless mode draws in software unless the program asked for the accelerated renderer.
   if ((!headless || g_preference == Renderer::Accelerated) && !create_window(depth, headless)) return false;
   g_open = true;
+  g_fullscreen = depth != 0;
   return true;
+}
+
+bool set_fullscreen(bool on, std::string* why) {
+  if (!g_win.window || platform_mode() == PlatformMode::Headless) {
+    g_fullscreen = on;
+    return true;
+  }
+  if (SDL_SetWindowFullscreen(g_win.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    const std::string reason = SDL_GetError();
+    std::fprintf(stderr, "Pellaron: the screen mode could not be switched: %s\n", reason.c_str());
+    if (why) *why = reason;
+    return false;
+  }
+  if (!on) {
+    // Back to the size a window opens with; a window manager may keep the full-screen size otherwise.
+    SDL_SetWindowSize(g_win.window, SCREEN_W, SCREEN_H);
+    SDL_SetWindowPosition(g_win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  g_fullscreen = on;
+  return true;
+}
+
+bool fullscreen() { return g_fullscreen; }
+
+std::string display_problem() {
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return "";
+  return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
 
 void close_graphics() {

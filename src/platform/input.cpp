@@ -20,6 +20,10 @@ struct InputState {
   std::array<bool, KEY_COUNT> keys_down{};
   std::array<int, BUTTON_COUNT> button_hits{};
   std::array<bool, BUTTON_COUNT> buttons_down{};
+  // Pressed since the frame's poll: a press released before the frame reads it (a tap of a touchpad, a fast
+  // click) still reads as held for that one frame, or a screen that asks whether a button is held never sees it.
+  std::array<bool, KEY_COUNT> keys_latched{};
+  std::array<bool, BUTTON_COUNT> buttons_latched{};
   std::deque<int> typed;
   int mx = 0, my = 0;
   bool close = false;
@@ -131,6 +135,12 @@ void release_everything() {
     if (g_in.buttons_down[b]) post(InputEvent::MouseUp, b, g_in.mx, g_in.my);
 }
 
+// The frame that reads a latched press is over: only what is really held stays down.
+void release_latches() {
+  g_in.keys_latched.fill(false);
+  g_in.buttons_latched.fill(false);
+}
+
 // Key numbers of the mouse buttons: 1 left, 2 right, 4 middle.
 int button_key(int button) { return button == 3 ? 4 : button; }
 
@@ -144,6 +154,7 @@ void post_event(const InputEvent& e) {
       if (valid_key(e.code)) {
         ++g_in.key_hits[e.code];
         g_in.keys_down[e.code] = true;
+        g_in.keys_latched[e.code] = true;
       }
       break;
     case InputEvent::KeyUp:
@@ -160,9 +171,11 @@ void post_event(const InputEvent& e) {
       if (valid_button(e.code)) {
         ++g_in.button_hits[e.code];
         g_in.buttons_down[e.code] = true;
+        g_in.buttons_latched[e.code] = true;
         // The mouse buttons are keys too, with their own counts, as the virtual-key numbering has them.
         ++g_in.key_hits[button_key(e.code)];
         g_in.keys_down[button_key(e.code)] = true;
+        g_in.keys_latched[button_key(e.code)] = true;
       }
       break;
     case InputEvent::MouseUp:
@@ -176,9 +189,11 @@ void post_event(const InputEvent& e) {
       break;
     case InputEvent::FocusLost:
       ++g_in.focus_lost;
+      release_latches();
       break;
     case InputEvent::Minimized:
       ++g_in.focus_lost;
+      release_latches();
       g_in.minimized = true;
       platform_detail::audio_hold(platform_detail::HOLD_MINIMIZED, true);
       break;
@@ -200,7 +215,7 @@ int key_hit(int key) {
   return n;
 }
 
-bool key_down(int key) { return valid_key(key) && g_in.keys_down[key]; }
+bool key_down(int key) { return valid_key(key) && (g_in.keys_down[key] || g_in.keys_latched[key]); }
 
 int get_char() {
   if (g_in.typed.empty()) return 0;
@@ -225,7 +240,9 @@ int mouse_hit(int button) {
   return n;
 }
 
-bool mouse_down(int button) { return valid_button(button) && g_in.buttons_down[button]; }
+bool mouse_down(int button) {
+  return valid_button(button) && (g_in.buttons_down[button] || g_in.buttons_latched[button]);
+}
 
 bool close_requested() { return g_in.close; }
 
@@ -272,6 +289,8 @@ void drain_window_events() {
 }  // namespace
 
 void poll_events() {
+  // Before the events: a replay hands each frame the same events, so its latches match the recording's.
+  release_latches();
   if (platform_detail::replaying()) {
     drain_window_events();
     if (const int sig = platform_detail::take_stop_signal())

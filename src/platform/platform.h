@@ -50,6 +50,14 @@ enum BlendMode { BLEND_MASK = 1, BLEND_SOLID = 2, BLEND_ALPHA = 3, BLEND_LIGHT =
 // Returns false when no screen could be opened (headless always succeeds).
 bool open_graphics(int width, int height, int depth, int hz);
 void close_graphics();
+// Switches the open window between full screen (on) and a window in place: nothing restarts and nothing drawn
+// is lost. False, with `why`, when the window system refused; the window then stays as it was. Headless
+// mode only remembers the choice.
+bool set_fullscreen(bool on, std::string* why = nullptr);
+bool fullscreen();
+// Why no window can be opened here, before trying: "" when a display is there (or SDL_VIDEODRIVER names one).
+// Without X11 and Wayland SDL would fall back to a driver that shows nothing, and the game would run unseen.
+std::string display_problem();
 int graphics_width();
 int graphics_height();
 
@@ -163,6 +171,9 @@ void resume_channel(Channel ch);
 bool channel_playing(Channel ch);  // true while its sound is playing (a paused sound counts as not playing)
 // True when sound is really heard: a device was opened. Without one the game runs silently.
 bool audio_available();
+// Why there is no sound ("" while a device is open or none was tried). The first failure to open one also
+// says so once on standard error.
+std::string audio_problem();
 
 // ---------------------------------------------------------------------------------------------
 // Input (keys numbered by Windows virtual-key codes; mouse buttons 1 left, 2 right, 3 middle)
@@ -173,9 +184,13 @@ enum Key {
   KEY_SPACE = 32, KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40, KEY_DELETE = 46,
   KEY_0 = 48, KEY_A = 65, KEY_F1 = 112, KEY_F12 = 123
 };
+// The key of a capital letter 'A' to 'Z'.
+constexpr int letter_key(char c) { return KEY_A + (c - 'A'); }
 
 int key_hit(int key);     // presses since last asked (or since flush_keys); resets the count. Keys 1, 2 and 4 are
                           // the left, right and middle mouse buttons, counted apart from mouse_hit
+// Held now, or pressed since the frame's poll (flip, poll_events) and released before it was asked: a press
+// shorter than a frame reads as held for that one frame. Likewise mouse_down.
 bool key_down(int key);
 int get_char();           // next typed character code, 0 when none waits
 void flush_keys();        // clears key and mouse hit counts and typed characters
@@ -450,6 +465,15 @@ bool confirm(const std::string& text);  // modal yes/no, true for yes (headless:
 // Starts the program at `path` directly (no shell) with no arguments and waits for it to end.
 // Returns its exit status, or -1 when it could not be started.
 int run_program(const std::string& path);
+// The command line the program was started with, for replace_program.
+void remember_program_arguments(int argc, char** argv);
+// Replaces the running program by a fresh start of its own executable with the remembered arguments (exec: the
+// same process, no child left waiting). Returns only when that failed, with `why` set.
+bool replace_program(std::string* why = nullptr);
+// An advisory lock (flock) on a folder, held until the process ends, so two copies of a program never write
+// the same files at once. Busy when another process holds it; Failed when the folder cannot be opened.
+enum class FolderLock { Taken, Busy, Failed };
+FolderLock lock_folder(const std::string& path, std::string* why = nullptr);
 [[noreturn]] void end_program(int status = 0);  // ends at once with that exit status; exit handlers run
 void at_program_exit(void (*handler)());
 // From now on SIGTERM and SIGINT ask the program to end like the window's close button: the next poll of

@@ -92,6 +92,11 @@ rm -r "$player/data/dust_road"
 pid=$!
 sleep "${PELLARON_INSTALL_PLAY_SECONDS:-8}"
 kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; fail "the game ended at once: $(cat "$work/play.txt")"; }
+# A second copy on the same player's files says so and ends, before it has written anything.
+status=0
+timeout 20 "$game" > "$work/second.txt" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "a second copy ended with status $status: $(cat "$work/second.txt")"
+grep -q 'in use by another running copy' "$work/second.txt" || fail "a second copy says: $(cat "$work/second.txt")"
 # SIGTERM quits as the close button does: promptly, with status 0, and no save left half-written.
 kill -TERM "$pid"
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -110,6 +115,14 @@ grep -qi '^FULLSCREEN:' "$player/data/settings.txt" || fail "the settings lost t
 
 snapshot > "$work/after.txt"
 diff -u "$work/before.txt" "$work/after.txt" || fail "running the installed game changed the installed tree"
+
+# Without a display the game says so in one line and ends with status 1, instead of running unseen.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$game" > "$work/nodisplay.out" 2> "$work/nodisplay.err" ||
+  status=$?
+[ "$status" -eq 1 ] || fail "without a display the game ended with status $status"
+[ "$(wc -l < "$work/nodisplay.err")" -eq 1 ] && grep -q 'no display' "$work/nodisplay.err" ||
+  fail "without a display the game says: $(cat "$work/nodisplay.err")"
 
 # The build's own run tree stays portable.
 "$build/game/pellaron" --paths | grep -qx 'mode: portable' || fail "the build tree's game is not portable"

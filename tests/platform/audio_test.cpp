@@ -282,12 +282,18 @@ struct RealAudio : AudioFiles {
 TEST_F(RealAudio, WithoutADeviceChannelsStillKeepTime) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   platform_init(PlatformMode::Real);
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(audio_available());
   const std::string short_one = write("short.ogg", encode_sine_ogg(100));
   const Sound s = load_sound(short_one);
   ASSERT_TRUE(s);
   const Channel ch = cue_sound(s);
   resume_channel(ch);
+  EXPECT_FALSE(audio_available());
+  const std::string said = testing::internal::GetCapturedStderr();
+  // The player hears nothing, so the game says once why.
+  EXPECT_NE(audio_problem(), "");
+  EXPECT_EQ(said, "Pellaron: sound is off: " + audio_problem() + "\n");
   EXPECT_TRUE(channel_playing(ch));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(channel_playing(ch));

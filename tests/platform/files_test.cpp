@@ -205,6 +205,18 @@ TEST_F(FilesTest, RunProgramReportsExitStatusOrMinusOneWhenItCannotStart) {
   EXPECT_EQ(run_program(""), -1);
 }
 
+// Two copies of the game on one player's folder: the second finds it taken. (flock locks belong to each opening
+// of the folder, so a second opening in this process meets the first like another process would.)
+TEST_F(FilesTest, AFolderLockIsTakenOnceAndAMissingFolderCannotBeLocked) {
+  fs::create_directories(path("player"));
+  std::string why;
+  EXPECT_EQ(lock_folder(path("player"), &why), FolderLock::Taken) << why;
+  EXPECT_EQ(lock_folder(path("player"), &why), FolderLock::Busy);
+  EXPECT_EQ(why, path("player") + " is in use by another running copy");
+  EXPECT_EQ(lock_folder(path("missing"), &why), FolderLock::Failed);
+  EXPECT_EQ(why, path("missing") + ": No such file or directory");
+}
+
 TEST(ProgramPlace, OwnPathIsThisExecutableAndEnteringItsFolderChangesTheWorkingDirectory) {
   const std::string exe = own_executable_path();
   ASSERT_FALSE(exe.empty());

@@ -66,6 +66,39 @@ struct BlendCase {
   float alpha;
 };
 
+// Without X11 or Wayland SDL would choose a driver that shows nothing: the game is told before it tries.
+TEST(DisplayProblem, NoneOnlyWhenADisplayOrAnSdlDriverIsNamed) {
+  const char* const names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  std::string saved[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* v = std::getenv(names[i]);
+    had[i] = v != nullptr;
+    saved[i] = v ? v : "";
+  }
+  struct Case {
+    const char* display;
+    const char* wayland;
+    const char* driver;
+    bool problem;
+  };
+  const Case cases[] = {{nullptr, nullptr, nullptr, true}, {"", "", "", true},   {":105", nullptr, nullptr, false},
+                        {nullptr, "wayland-0", nullptr, false}, {nullptr, nullptr, "dummy", false}};
+  for (const Case& c : cases) {
+    const char* values[] = {c.display, c.wayland, c.driver};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i]) setenv(names[i], values[i], 1);
+      else unsetenv(names[i]);
+    }
+    EXPECT_EQ(display_problem().empty(), !c.problem)
+        << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " " << (c.driver ? c.driver : "-");
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (had[i]) setenv(names[i], saved[i].c_str(), 1);
+    else unsetenv(names[i]);
+  }
+}
+
 TEST_F(Graphics, BlendModesComputeTheirArithmetic) {
   const int dr = 40, dg = 160, db = 200;
   const BlendCase cases[] = {

@@ -17,6 +17,8 @@ TEST_F(InputTest, KeyHitCountsPressesUntilAskedAndKeyDownFollowsTheKey) {
   headless_key_press(KEY_SPACE);
   headless_key_down(KEY_A);
   EXPECT_TRUE(key_down(KEY_A));
+  poll_events();  // the next frame: the taps of Space are no longer latched, A is still held
+  EXPECT_TRUE(key_down(KEY_A));
   EXPECT_FALSE(key_down(KEY_SPACE));
   EXPECT_EQ(key_hit(KEY_SPACE), 2);
   EXPECT_EQ(key_hit(KEY_SPACE), 0) << "asking resets the count";
@@ -61,12 +63,54 @@ TEST_F(InputTest, MouseButtonsAndPosition) {
   EXPECT_EQ(mouse_y(), 700);
   EXPECT_EQ(mouse_hit(1), 2);
   EXPECT_EQ(mouse_hit(1), 0);
+  poll_events();
   EXPECT_FALSE(mouse_down(1));
   EXPECT_TRUE(mouse_down(3));
   EXPECT_EQ(mouse_hit(3), 1);
   EXPECT_EQ(mouse_hit(2), 0);
   EXPECT_FALSE(mouse_down(0));
   EXPECT_EQ(mouse_hit(99), 0);
+}
+
+// A tap of a touchpad or a fast click: pressed and released between two frames. The frame after it reads the
+// press as held, the frame after that does not; a press that is still held stays down.
+TEST_F(InputTest, APressReleasedBeforeTheFrameReadsAsHeldForThatOneFrame) {
+  struct Case {
+    const char* what;
+    void (*press)();
+    void (*release)();
+    bool (*down)();
+  };
+  const Case cases[] = {
+      {"key", [] { headless_key_down(KEY_RETURN); }, [] { headless_key_up(KEY_RETURN); },
+       [] { return key_down(KEY_RETURN); }},
+      {"left button", [] { headless_mouse_button(1, true); }, [] { headless_mouse_button(1, false); },
+       [] { return mouse_down(1); }},
+      {"right button as a key", [] { headless_mouse_button(2, true); }, [] { headless_mouse_button(2, false); },
+       [] { return key_down(2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform_init(PlatformMode::Headless);
+    poll_events();
+    c.press();
+    c.release();
+    EXPECT_TRUE(c.down()) << "the frame after the tap";
+    EXPECT_TRUE(c.down()) << "asking does not use it up";
+    poll_events();
+    EXPECT_FALSE(c.down()) << "the frame after that";
+
+    c.press();
+    poll_events();
+    EXPECT_TRUE(c.down()) << "held across frames";
+    c.release();
+    EXPECT_FALSE(c.down()) << "a press of earlier frames ends with its release";
+
+    c.press();
+    c.release();
+    post_event(InputEvent{InputEvent::FocusLost});
+    EXPECT_FALSE(c.down()) << "leaving the window lets go of everything";
+  }
 }
 
 TEST_F(InputTest, JournalSeesEveryEventInOrderAndReplayingItRebuildsTheState) {

@@ -47,6 +47,11 @@ void live_input(int frame) {
   if (frame == 1) headless_key_press(KEY_ESCAPE);
   if (frame == 3) headless_mouse_move(-5, 700);
   if (frame == 4) headless_type("z");
+  // A tap between two frames: the replay's frame must read it as held too, and the next frame must not.
+  if (frame == 3) {
+    headless_key_press(KEY_SPACE);
+    headless_mouse_click(1);
+  }
   // Leaving the window and coming back: the game pauses on it, so a replay must hand it to the same frame.
   if (frame == 2) {
     post_event(InputEvent{InputEvent::FocusLost});
@@ -68,6 +73,8 @@ Outputs run_program_under_test(int frames, bool live) {
     out.seen.push_back(get_char());
     out.seen.push_back(window_focus_lost());
     out.seen.push_back(window_minimized());
+    out.seen.push_back(key_down(KEY_SPACE));
+    out.seen.push_back(mouse_down(1));
     if (f == 2) out.seen.push_back(confirm("Continue?"));
     if (f == 3) out.seen.push_back(calendar_seconds());
     if (f == 4) out.seen.push_back(static_cast<int64_t>(tcp_exchange("127.0.0.1", 1, "hello", 200, 100).status));

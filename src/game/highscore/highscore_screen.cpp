@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "shell/shell.h"
 #include "shell/sound_text.h"
+#include "ui/menu_pages.h"
 #include "ui/menuback.h"
 #include "ui/mgui.h"
 #include "ui/screens.h"
@@ -28,6 +29,21 @@ void load_highscore_page(int start) {
 }
 
 bool highscore_has_records() { return !h.empty(); }
+
+namespace {
+
+bool prompt_shown() { return millisecs() - game_end_time > PROMPT_DELAY_MS; }
+
+}  // namespace
+
+// Both tables are reached from the Time Attack page (its View Highscore button, or a game started there), so
+// the way back leads there, ready for the next game.
+void leave_highscore() {
+  if (!prompt_shown()) return;
+  GAMESTATE = -1;
+  show_page(menu_arcade);
+  flush_keys();
+}
 
 void update_highscore() {
   draw_menuback();
@@ -74,14 +90,11 @@ void update_highscore() {
 
   if (m) m->update(1);
 
-  if (millisecs() - game_end_time > PROMPT_DELAY_MS) {
+  if (prompt_shown()) {
     set_color(255, 0, 0);
     set_alpha(blink_alpha());
     draw_centred("PRESS ANY KEY", x, y, 2, 2);
-    if (click_or_key()) {
-      GAMESTATE = GAMESTATE == 10 ? -1 : 5;
-      flush_keys();
-    }
+    if (click_or_key()) leave_highscore();
   } else {
     // Whatever is pressed before the prompt shows is dropped, not kept for its first frame.
     flush_keys();

@@ -141,8 +141,6 @@ void menu_music() {
 // The developer keys, named after the platform's first function key.
 constexpr int KEY_F7 = KEY_F1 + 6, KEY_F8 = KEY_F1 + 7, KEY_F9 = KEY_F1 + 8, KEY_F10 = KEY_F1 + 9;
 
-constexpr int letter_key(char c) { return KEY_A + (c - 'A'); }
-
 // Q, O, R, V and E, asked in this order up to the first without a press: all five make every campaign
 // level playable. A key's presses count until it is asked, so the last four may come before Q.
 bool unlock_keys_pressed() {
@@ -154,7 +152,9 @@ bool unlock_keys_pressed() {
 void handle_escape(bool hit) {
   if (!hit) return;
   if (GAMESTATE < 0) {
-    if (page_active(menu_main)) {
+    if (m && m->question) {
+      m->answerQuestion(false);  // Escape says no, and the page behind the question stays
+    } else if (page_active(menu_main)) {
       GAMESTATE = 5;
       flush_keys();
     } else if (page_active(menu_pause)) {
@@ -166,6 +166,8 @@ void handle_escape(bool hit) {
     World::pause_game();
   } else if (GAMESTATE == 5) {
     ENDE = 1;
+  } else if (GAMESTATE == 9 || GAMESTATE == 10) {
+    World::leave_highscore();  // the table says PRESS ANY KEY, and Escape is one
   } else if (GAMESTATE == 12) {
     GAMESTATE = -1;
     show_page(menu_start);
@@ -200,15 +202,25 @@ void run_state() {
     case 1:
       World::update_game();
       if (INTERNET == 0) {
-        if (key_hit(KEY_F10)) World::next_level();
-        if (key_hit(KEY_F9)) World::finish_level();
+        if (key_hit(KEY_F10)) {
+          World::developer_keys = 1;
+          World::next_level();
+        }
+        if (key_hit(KEY_F9)) {
+          World::developer_keys = 1;  // before the wave's end, which may end the game and store its record
+          World::finish_level();
+        }
       }
       game_music();
       break;
     case 2:
       if (INTERNET == 0 && p) {
-        if (key_hit(KEY_F8)) p->earn(100000);
+        if (key_hit(KEY_F8)) {
+          World::developer_keys = 1;
+          p->earn(100000);
+        }
         if (key_hit(KEY_F7)) {
+          World::developer_keys = 1;
           p->buy_human(1);
           p->buy_human_hp(1);
           p->buy_human_money(1);
@@ -253,7 +265,10 @@ void run_state() {
       menu_music();
       break;
     case 12:
-      if (unlock_keys_pressed()) l->set_playerlevel(static_cast<int>(l->story_levels.size()), 0);
+      if (unlock_keys_pressed()) {
+        program.unlock_code_used = 1;
+        l->set_playerlevel(static_cast<int>(l->story_levels.size()), 0);
+      }
       World::update_map();
       menu_music();
       break;
@@ -375,7 +390,7 @@ void frame() {
 
 int run(const std::string& level) {
   if (!startup()) {
-    print_line("Pellaron: the screen could not be opened.");
+    print_error("Pellaron: the screen could not be opened.");
     return 1;
   }
   if (!level.empty()) start_level(level);
@@ -401,5 +416,6 @@ void restart() {
   restart_true = 0;
   stop_channel(CHANNEL_MUSIC);
   close_graphics();
-  run_program(own_executable_path());
+  // The same process with the same command line: no chain of programs waiting on each other.
+  replace_program();
 }

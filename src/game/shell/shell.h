@@ -33,6 +33,7 @@ struct Program {
   int RUMBLE = 0;            // screen-shake setting of the wave; set by every wave
   int CRC_CHECKSUM = 0;      // checksum of the campaign's data files; set when a campaign loads
   int price_next_wave = -1;  // the price of the shop's action buttons: none (-1), never changed
+  int unlock_code_used = 0;  // the map's unlock code was typed in this run
   std::shared_ptr<Airplane> ENDMASTER;  // the boss whose bar the HUD shows; set by every wave
 
   // The world's program-wide part (declared in world/world.h under the same names).
@@ -129,5 +130,6 @@ extern const char* const CREDIT_LINE;
 
 // Ends the main loop after the current frame (the main menu's quit button).
 void quit();
-// Exit handler: starts the program again when restart_true is set (a changed screen mode).
+// Exit handler: when restart_true is set (a screen mode the window could not switch to in place), replaces the
+// program by a fresh start of itself with the same command line.
 void restart();

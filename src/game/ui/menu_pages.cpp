@@ -74,7 +74,7 @@ void load_menu() {
   menu_pause->addButtonFunction("Continue", end_pause);
   menu_pause->addButtonFunction("Retry", retry);
   menu_pause->addButtonMenu("Options", menu_options.get());
-  menu_pause->addButtonMenu("Back to Main Menu", menu_main.get());
+  menu_pause->addButtonFunction("Back to Main Menu", leave_game);
 
   const int gw = graphics_width(), gh = graphics_height();
   menu_image = menu_story->addImage(nullptr, 120, 120, 200, 200);
@@ -113,6 +113,13 @@ void load_tutorial() {
 }
 
 void load_story() { GAMESTATE = 12; }
+
+// Leaving throws the running game away, so the player is asked first; the main page then ends it.
+void leave_game() {
+  const auto to_main = [] { m->switchMenu(menu_main.get()); };
+  if (GAME_RUNNING == 1) m->askMGUIMSG("Back to Main Menu?;The running game will be lost.", to_main);
+  else to_main();
+}
 
 void load_team() { GAMESTATE = 11; }
 

@@ -30,6 +30,7 @@ void load_menu();
 void load_tutorial();  // the tutorial from its first picture
 void load_story();     // the campaign map
 void load_team();      // the credits
+void leave_game();     // the pause page's way to the main page, asking first while a game runs
 void switch_toLocal();
 void switch_toInternet();
 

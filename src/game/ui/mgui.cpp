@@ -17,6 +17,10 @@ constexpr int MOUSE_BAND_RIGHT = 924;
 
 void play_menu_sound(const Sound& s, float volume) { PlaySound2(s, volume, 0, 0); }
 
+// Left and the right button go backward, which only a value has: on any other button they would run it
+// forward (Quit would quit), so they do nothing there.
+bool steps_back(const Button* b) { return b && b->invisible == 0 && dynamic_cast<const ButtonValue*>(b); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -30,6 +34,10 @@ void MGUI::update(int only_messages) {
     // A copy: the box removes itself from the queue while it is still being drawn.
     const std::string msg = waiting_messages.front();
     drawMGUIMSG(msg);
+    return;
+  }
+  if (question) {
+    drawQuestion();
     return;
   }
   if (only_messages != 0 || MenuList.empty()) return;
@@ -61,8 +69,33 @@ void MGUI::drawMGUIMSG(const std::string& msg) {
     if (it != waiting_messages.end()) waiting_messages.erase(it);
     flush_keys();
   }
+  draw_box(text, "Press any Key");
+}
+
+void MGUI::askMGUIMSG(const std::string& msg, std::function<void()> yes) { question = Question{msg, std::move(yes)}; }
+
+void MGUI::answerQuestion(bool yes) {
+  if (!question) return;
+  // The answer may open another question or rebuild the pages: the question is gone before it runs.
+  const std::function<void()> action = yes ? question->yes : nullptr;
+  question.reset();
+  flush_keys();
+  if (action) action();
+}
+
+void MGUI::drawQuestion() {
+  const std::string msg = question->msg;
+  const bool yes = key_hit(KEY_RETURN) || key_hit(letter_key('Y')) || mouse_hit(1);
+  const bool no = !yes && (key_hit(KEY_ESCAPE) || key_hit(letter_key('N')) || mouse_hit(2));
+  draw_box(msg, "YES: Return or click   NO: Escape");
+  if (yes || no) answerQuestion(yes);
+  // Other keys are not kept for the page behind the box.
+  flush_keys();
+}
+
+void MGUI::draw_box(const std::string& msg, const std::string& hint) {
   std::string title, body;
-  split_message(text, title, body);
+  split_message(msg, title, body);
 
   const int gw = graphics_width(), gh = graphics_height();
   set_blend(BLEND_ALPHA);
@@ -89,7 +122,6 @@ void MGUI::drawMGUIMSG(const std::string& msg) {
     DrawText3(line, gw / 2 - text_width(line), y);
     y += 2 * th;
   }
-  const std::string hint = "Press any Key";
   DrawText3(hint, gw / 2 - text_width(hint), 500 - text_height(hint));
 }
 
@@ -229,7 +261,7 @@ void Menu::update() {
       activeDir = 1;
     }
   } else if (key_hit(KEY_LEFT)) {
-    if (markedButton && markedButton->invisible == 0) {
+    if (steps_back(markedButton)) {
       activeButton = markedButton;
       activeDir = 0;
     }
@@ -244,7 +276,7 @@ void Menu::update() {
       if (mouse_hit(1)) {
         activeButton = b.get();
         activeDir = 1;
-      } else if (mouse_hit(2)) {
+      } else if (mouse_hit(2) && steps_back(b.get())) {
         activeButton = b.get();
         activeDir = 0;
       }

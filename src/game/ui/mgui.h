@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ class MGUI {
   std::vector<MenuPtr> MenuList;        // every page, in creation order
   Menu* activeMenu = nullptr;           // the page shown and taking input; none before the first update
   std::deque<std::string> waiting_messages;  // "title;body", oldest first
+  // A yes/no box ("title;body") shown after the message boxes, until answered; `yes` runs on a yes.
+  struct Question {
+    std::string msg;
+    std::function<void()> yes;
+  };
+  std::optional<Question> question;
 
   static std::shared_ptr<MGUI> create();
   // One frame: the oldest message box while one waits (nothing else then), else the active page
@@ -39,6 +46,12 @@ class MGUI {
   void addwMGUIMSG(const std::string& msg);
   // Draws one box; a left button held or a typed character confirms it (it is still drawn this frame).
   void drawMGUIMSG(const std::string& msg);
+  // Asks before something that cannot be undone; replaces a question not yet answered.
+  void askMGUIMSG(const std::string& msg, std::function<void()> yes);
+  // Return, Y or a left click say yes; Escape, N or a right click say no. Draws the box this frame.
+  void drawQuestion();
+  // Answers the open question (Escape reaches the question through the main loop); nothing without one.
+  void answerQuestion(bool yes);
   MenuPtr addMenu(const std::string& label);
   // Shows `id` with its first button marked and none active.
   void switchMenu(Menu* id);
@@ -47,6 +60,10 @@ class MGUI {
   // A message body broken into lines no wider than `width` in the default font: at blanks, and inside a
   // word only where one word is wider than a line. A body that fits stays one line.
   static std::vector<std::string> wrap_message(const std::string& body, int width);
+
+ private:
+  // The box of a message or question: title, wrapped body and the hint at its foot.
+  void draw_box(const std::string& msg, const std::string& hint);
 };
 
 // One page: a title, a centred column of buttons and free-standing info boxes.

@@ -57,9 +57,14 @@ int apply_nick(const Setting&, const std::string& value) {
   return SAVE;
 }
 
-// A screen mode other than the one start-up opened takes effect through a restart.
+// The window switches in place, so a running game, the music and the command line's options all stay. Only
+// where the window system refuses does the new mode take effect through a restart. Any value but "OFF" is full
+// screen, as at start-up.
 int apply_fullscreen(const Setting& row, const std::string& value) {
-  return value != read_as_is(row.key) ? SAVE | RESTART : KEEP;
+  int effects = value != read_as_is(row.key) ? SAVE : KEEP;
+  const bool wanted = value != "OFF";
+  if (wanted != fullscreen() && !set_fullscreen(wanted)) effects |= SAVE | RESTART;
+  return effects;
 }
 
 int apply_music(const Setting&, const std::string& value) {

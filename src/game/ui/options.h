@@ -47,7 +47,7 @@ std::string clean_nick(const std::string& nick);
 // Applies a Details value to the particle budget; false (nothing changed) for an unknown value.
 bool apply_details(const std::string& value);
 // The options page's buttons turned into the game's switches, every menu frame.
-// Returns false when the program is to end (a changed screen mode restarts it).
+// Returns false when the program is to end (a screen mode the window system refused takes effect by a restart).
 bool apply_options();
 
 namespace World {

@@ -9,6 +9,8 @@
 
 namespace World {
 
+const char* const DEVELOPER_KEYS_NOTE = "Developer keys used: no highscore";
+
 namespace {
 
 // A line with its soft black shadow, centred on (x, y).
@@ -52,6 +54,10 @@ void update_outro(int win) {
       "Dead Humans: " + std::to_string(humans_died)};
   for (const auto& line : lines) {
     shadowed(line, x, y);
+    y += step;
+  }
+  if (developer_game()) {
+    shadowed(DEVELOPER_KEYS_NOTE, x, y);
     y += step;
   }
 

@@ -138,6 +138,11 @@ void apply_section(const Parser& file) {
 
 // The record of a won Time Attack game goes to the chosen store; the page around its rank is shown.
 void store_arcade_record() {
+  // A table compares honest games; the result screen tells the player why this one is not in it.
+  if (developer_game()) {
+    h.clear();
+    return;
+  }
   auto entry = std::make_shared<HighscoreEntry>();
   entry->nick = nickname;
   entry->map = campaign_folder;

@@ -22,6 +22,9 @@ int& last_kill_time = game.last_kill_time;
 int& kill_chain = game.kill_chain;
 int& pause_time = game.pause_time;
 int& highscore_rank = game.highscore_rank;
+int& developer_keys = game.developer_keys;
+
+bool developer_game() { return developer_keys != 0 || program.unlock_code_used != 0; }
 
 std::string& campaign_folder = program.campaign_folder;
 std::string& level_file = program.level_file;

@@ -32,6 +32,7 @@ struct Game {
   int pause_time = 0;            // millisecs() when the game was paused
   int highscore_rank = -1;       // rank of this game's stored arcade score; -1 none (lost, or not stored)
   GameEnd end = GameEnd::None;   // what ended it
+  int developer_keys = 0;        // a developer key (F7 to F10) was used in this game
 };
 extern Game game;
 extern int& game_start_time;
@@ -44,6 +45,12 @@ extern int& last_kill_time;
 extern int& kill_chain;
 extern int& pause_time;
 extern int& highscore_rank;
+extern int& developer_keys;
+// A game helped by a developer key, or played in a run where the unlock code was typed: it enters no highscore
+// table, and its result screen says so.
+bool developer_game();
+// The result screen's line for such a game.
+extern const char* const DEVELOPER_KEYS_NOTE;
 
 // ---- Wave lifetime: what a wave sets; reset_wave() starts every wave from a fresh Wave. ----
 struct Wave {
@@ -91,6 +98,8 @@ void update_outro(int win);  // 4 won, 6 lost
 void update_totalintro(); // 5: title screen
 void update_tutorial();   // 8
 void update_highscore();  // 9, 10
+// Back from the highscore table to the Time Attack page, once its prompt shows (any key, a click or Escape).
+void leave_highscore();
 void update_team();       // 11: credits
 void update_map();        // 12: campaign map
 void update_mainmenu();   // < 0: menus and the paused game

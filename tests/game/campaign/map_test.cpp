@@ -153,6 +153,7 @@ TEST_F(MapTest, HardcoreMarksEveryPoint) {
   for (const int key : {79, 82, 86, 69, 81}) headless_key_press(key);
   frame();
   EXPECT_EQ(l->finished_levels, 5);
+  EXPECT_EQ(program.unlock_code_used, 1) << "the games of this run are marked";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "highscore/highscore.h"
 #include "shell/shared_media.h"
 #include "shell/sound_text.h"
+#include "ui/menu_pages.h"
 #include "ui/menuback.h"
 #include "ui/mgui.h"
 
@@ -286,8 +287,11 @@ TEST_F(HighscoreScreenTest, APromptAfterTwoSecondsLeadsBackWhereTheTableWasOpene
     int input;  // 0 a typed key, 1 or 2 a mouse button
     int next;
   };
-  const Case cases[] = {{10, 0, -1}, {10, 1, -1}, {9, 2, 5}, {9, 0, 5}};
+  // Both lead back to the Time Attack page, ready for the next game.
+  const Case cases[] = {{10, 0, -1}, {10, 1, -1}, {9, 2, -1}, {9, 0, -1}};
+  menu_arcade = m->addMenu("Local");
   for (const Case& c : cases) {
+    m->activeMenu = nullptr;
     GAMESTATE = c.state;
     World::game_end_time = millisecs();
     flush_keys();
@@ -303,7 +307,9 @@ TEST_F(HighscoreScreenTest, APromptAfterTwoSecondsLeadsBackWhereTheTableWasOpene
     else headless_mouse_click(c.input);
     frame();
     EXPECT_EQ(GAMESTATE, c.next) << "state " << c.state << " input " << c.input;
+    EXPECT_EQ(m->activeMenu, menu_arcade.get()) << "state " << c.state << " input " << c.input;
   }
+  menu_arcade = nullptr;
 }
 
 TEST_F(HighscoreScreenTest, AWaitingMessageBoxTakesTheKeyBeforeTheTable) {
@@ -316,7 +322,7 @@ TEST_F(HighscoreScreenTest, AWaitingMessageBoxTakesTheKeyBeforeTheTable) {
   EXPECT_EQ(GAMESTATE, 9) << "and did not leave the table too";
   headless_type("x");
   frame();
-  EXPECT_EQ(GAMESTATE, 5);
+  EXPECT_EQ(GAMESTATE, -1);
 }
 
 }  // namespace

@@ -58,10 +58,12 @@ class PlayerTest : public WorldTest {
       if (k++ == i) return b;
     return nullptr;
   }
-  // One frame of the player's input with the clock moved on by ms first.
+  // One frame of the player's input with the clock moved on by ms first; it ends with the next frame's poll,
+  // as flip does, so a press released before it reads as held for one frame only.
   static void frame(int ms) {
     headless_advance(ms);
     p->update();
+    poll_events();
   }
 };
 

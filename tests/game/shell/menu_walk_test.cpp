@@ -71,6 +71,18 @@ class MenuWalk : public ProgramTest {
     auto s = Parser::create("data/settings.txt", 0, ":", "//");
     return s ? s->get(key, "(missing)") : "(no file)";
   }
+  // Start-up straight to the main page.
+  void to_menus() {
+    ASSERT_TRUE(Shell::startup());
+    GAMESTATE = -1;
+    step();
+  }
+  // The Time Attack page with the local tables, from the main page.
+  void open_local_time_attack() {
+    click("START");
+    click("TIME ATTACK");
+    click("LOCAL");
+  }
   // What a restarted program finds: nothing but its files.
   void restart_program() {
     restart_true = 0;
@@ -180,9 +192,12 @@ TEST_F(MenuWalk, EveryPageAndScreenWithMouseAndKeys) {
   EXPECT_EQ(CROSSHAIR, 2);
   EXPECT_EQ(button("HARDCORE")->invisible, 1) << "hardcore waits for a finished campaign";
 
+  // The screen mode switches in place: nothing ends, nothing restarts.
+  ASSERT_FALSE(fullscreen());
   click("Fullscreen(RESTART)");
-  EXPECT_EQ(ENDE, 1);
-  EXPECT_EQ(restart_true, 1);
+  EXPECT_TRUE(fullscreen());
+  EXPECT_EQ(ENDE, 0);
+  EXPECT_EQ(restart_true, 0);
   EXPECT_EQ(setting("FULLSCREEN"), "ON");
   EXPECT_EQ(setting("Host"), "scores.pellaron.example.org") << "Host and Script are carried over as read";
   EXPECT_EQ(setting("Script"), "/highscore.php");
@@ -244,7 +259,19 @@ TEST_F(MenuWalk, EveryPageAndScreenWithMouseAndKeys) {
   EXPECT_EQ(GAMESTATE, 3);
   EXPECT_EQ(p->level, 0);
   key(KEY_ESCAPE);
+  // Leaving a running game asks first; Escape says no and the game stays paused.
   click("Back to Main Menu");
+  ASSERT_TRUE(m->question);
+  EXPECT_EQ(page(), "Pause");
+  step();
+  snapshot("leave_question");
+  key(KEY_ESCAPE);
+  EXPECT_FALSE(m->question);
+  EXPECT_EQ(page(), "Pause");
+  EXPECT_EQ(GAMESTATE, -3);
+  EXPECT_EQ(GAME_RUNNING, 1);
+  click("Back to Main Menu");
+  key(KEY_RETURN);
   EXPECT_EQ(page(), "Main Menu");
   step();
   EXPECT_EQ(GAME_RUNNING, 0);
@@ -308,16 +335,82 @@ TEST_F(MenuWalk, NewGameFiresAtTheAutofireTheOptionsPageShows) {
     click("AUTOFIRE");
     ASSERT_EQ(button("AUTOFIRE")->content, c.shown);
     click("Back");
-    click("START");
-    click("TIME ATTACK");
-    click("LOCAL");
+    open_local_time_attack();
     click("START");
     ASSERT_EQ(GAMESTATE, 3);
     EXPECT_EQ(SHOOT_TIMEFACTOR, c.factor) << c.shown;
     key(KEY_ESCAPE);
     click("Back to Main Menu");
+    headless_mouse_click(1);  // yes
     step();
+    ASSERT_EQ(page(), "Main Menu");
   }
+}
+
+// A tap (press and release between two frames) reaches every screen that asks whether the button is held:
+// the campaign map starts the level, the wave intro is skipped, a message box is confirmed.
+TEST_F(MenuWalk, ATapBetweenTwoFramesReachesTheMapTheIntroAndMessageBoxes) {
+  to_menus();
+  click("START");
+  click("CAMPAIGN");
+  ASSERT_EQ(GAMESTATE, 12);
+  headless_mouse_move(l->story_levels[0]->x, l->story_levels[0]->y);
+  step(2);
+  const auto tap = [this] {
+    headless_mouse_button(1, true);
+    headless_mouse_button(1, false);
+    step();
+  };
+  tap();
+  ASSERT_EQ(GAMESTATE, 3) << "the map started the level";
+  step(2);
+  ASSERT_EQ(GAMESTATE, 3) << "the tap was one frame's";
+  tap();
+  EXPECT_EQ(GAMESTATE, 1) << "the intro was skipped";
+
+  key(KEY_ESCAPE);
+  World::createMGUIMSG("Note", "a tap confirms");
+  step();
+  ASSERT_EQ(m->waiting_messages.size(), 1u);
+  tap();
+  EXPECT_TRUE(m->waiting_messages.empty());
+}
+
+// The table says PRESS ANY KEY: Escape is one of them, and it leads back to the Time Attack page.
+TEST_F(MenuWalk, EscapeLeavesTheHighscoreTableForTheTimeAttackPage) {
+  to_menus();
+  open_local_time_attack();
+  click("View Highscore");
+  ASSERT_EQ(GAMESTATE, 10);
+  headless_advance(2500);  // past the prompt's wait
+  step();
+  key(KEY_ESCAPE);
+  EXPECT_EQ(GAMESTATE, -1);
+  EXPECT_EQ(page(), "Local");
+}
+
+// Switching the screen mode from the pause page keeps the game where it was.
+TEST_F(MenuWalk, FullScreenFromThePausePageKeepsTheRunningGame) {
+  to_menus();
+  open_local_time_attack();
+  click("START");
+  step(3);
+  key(KEY_ESCAPE);
+  const int paused = GAMESTATE;
+  ASSERT_LT(paused, 0);
+  click("Options");
+  const bool before = fullscreen();
+  click("Fullscreen(RESTART)");
+  EXPECT_NE(fullscreen(), before);
+  click("Fullscreen(RESTART)");
+  EXPECT_EQ(fullscreen(), before);
+  EXPECT_EQ(ENDE, 0);
+  EXPECT_EQ(restart_true, 0);
+  click("Back");
+  EXPECT_EQ(page(), "Pause");
+  click("Continue");
+  EXPECT_EQ(GAMESTATE, -paused);
+  EXPECT_EQ(GAME_RUNNING, 1);
 }
 
 }  // namespace

@@ -232,6 +232,7 @@ TEST_F(ShellTest, DeveloperShopKeysOnlyOffline) {
     Shell::frame();
     headless_key_press(118);  // F7: one of every upgrade
     Shell::frame();
+    EXPECT_EQ(World::developer_keys, internet ? 0 : 1) << "a game helped by them is marked";
     if (internet) {
       EXPECT_EQ(p->money, money);
       EXPECT_EQ(p->level_aim, aim);

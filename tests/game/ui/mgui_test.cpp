@@ -62,7 +62,11 @@ class MguiTest : public ::testing::Test {
       }
     return n;
   }
-  static void frame() { m->update(0); }
+  // One frame ends with the poll of the next one's events, as flip does.
+  static void frame() {
+    m->update(0);
+    poll_events();
+  }
 
   int calls[3] = {0, 0, 0};
   TempDir dir;
@@ -379,6 +383,74 @@ TEST_F(MguiTest, MessagesBlockThePagesAndAreShownOldestFirst) {
   other->addButtonFunction("X", [] {});
   root.update(1);
   EXPECT_EQ(root.activeMenu, nullptr);
+}
+
+// Backward is a direction only a value has: Left and the right button leave the other kinds alone, so a marked
+// Quit is not run by a key that reads as "back".
+TEST_F(MguiTest, LeftAndRightClickStepOnlyValuesBackward) {
+  MenuPtr page = three_buttons();  // function buttons at y 360, 392, 424
+  auto music = page->addButtonValue("Music", {"ON", "OFF", "LOUD"});
+  page->markedButton = at(page, 0);
+  headless_key_press(KEY_LEFT);
+  frame();
+  headless_mouse_move(512, at(page, 1)->y);
+  headless_mouse_click(2);
+  frame();
+  EXPECT_EQ(calls[0] + calls[1] + calls[2], 0);
+  EXPECT_EQ(page->activeButton, nullptr);
+
+  headless_mouse_move(512, music->y);
+  headless_mouse_click(2);
+  frame();
+  EXPECT_EQ(music->content, "LOUD");
+  headless_key_press(KEY_LEFT);
+  frame();
+  EXPECT_EQ(music->content, "OFF");
+}
+
+TEST_F(MguiTest, AQuestionHoldsThePageUntilAnsweredAndRunsItsActionOnlyOnYes) {
+  struct Case {
+    const char* what;
+    void (*answer)();
+    bool yes;
+  };
+  const Case cases[] = {
+      {"Return", [] { headless_key_press(KEY_RETURN); }, true},
+      {"Y", [] { headless_key_press(letter_key('Y')); }, true},
+      {"left click", [] { headless_mouse_click(1); }, true},
+      {"N", [] { headless_key_press(letter_key('N')); }, false},
+      {"right click", [] { headless_mouse_click(2); }, false},
+  };
+  MenuPtr page = three_buttons();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int said_yes = 0;
+    m->askMGUIMSG("Leave?;The game is lost.", [&] { ++said_yes; });
+    headless_mouse_move(512, at(page, 0)->y);
+    headless_type("x");
+    headless_key_press(KEY_DOWN);
+    frame();
+    ASSERT_TRUE(m->question) << "other keys do not answer";
+    EXPECT_EQ(page->markedButton, nullptr) << "nor do they reach the page";
+    c.answer();
+    frame();
+    EXPECT_FALSE(m->question);
+    EXPECT_EQ(said_yes, c.yes ? 1 : 0);
+    EXPECT_EQ(calls[0], 0) << "the answer does not click the button under the pointer";
+    frame();
+    EXPECT_EQ(calls[0], 0);
+    page->markedButton = nullptr;
+  }
+  // A message box waits in front of a question.
+  m->askMGUIMSG("Leave?;", [] {});
+  m->addwMGUIMSG("Note;first");
+  headless_key_press(KEY_RETURN);
+  frame();
+  EXPECT_TRUE(m->question);
+  headless_type("x");
+  frame();
+  EXPECT_TRUE(m->waiting_messages.empty());
+  EXPECT_TRUE(m->question);
 }
 
 TEST_F(MguiTest, MessageSplitsIntoTitleAndBody) {

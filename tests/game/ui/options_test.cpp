@@ -152,15 +152,18 @@ TEST_F(OptionsTest, BackLeadsToThePausedGameWhileOneRuns) {
   EXPECT_EQ(BUTTON_OPTIONSBACK->content, menu_main.get());
 }
 
-TEST_F(OptionsTest, ChangedScreenModeSavesAndRestarts) {
+TEST_F(OptionsTest, ChangedScreenModeSwitchesInPlaceAndSaves) {
   start(FULL_SETTINGS);
   menu_frame();
-  EXPECT_EQ(ENDE, 0);
-  BUTTON_FULLSCREEN->content = "ON";
-  menu_frame();
-  EXPECT_EQ(ENDE, 1);
-  EXPECT_EQ(restart_true, 1);
-  EXPECT_NE(read_file("data/settings.txt").find("FULLSCREEN: ON\r\n"), std::string::npos);
+  EXPECT_FALSE(fullscreen());
+  for (const char* mode : {"ON", "OFF", "ON"}) {
+    BUTTON_FULLSCREEN->content = mode;
+    menu_frame();
+    EXPECT_EQ(fullscreen(), std::string(mode) == "ON");
+    EXPECT_EQ(ENDE, 0) << "nothing restarts";
+    EXPECT_EQ(restart_true, 0);
+    EXPECT_NE(read_file("data/settings.txt").find(std::string("FULLSCREEN: ") + mode + "\r\n"), std::string::npos);
+  }
 }
 
 TEST_F(OptionsTest, MusicOptionPausesAndResumesTheMusicChannel) {
@@ -231,6 +234,7 @@ TEST_F(OptionsTest, AScreenModeTheDiskRefusesDoesNotRestart) {
   EXPECT_EQ(ENDE, 0) << "a restart would open the mode the file still holds";
   EXPECT_EQ(restart_true, 0);
   EXPECT_EQ(BUTTON_FULLSCREEN->content, "OFF");
+  EXPECT_FALSE(fullscreen()) << "the window went back to the mode the file holds";
   EXPECT_EQ(read_file("data/settings.txt"), FULL_SETTINGS);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->waiting_messages.size(), 1u);

@@ -2,6 +2,8 @@
 // income, win and loss, the arcade score, the hits of a frame and the HUD clock.
 #include "campaign/levels.h"
 #include "effects/weather.h"
+#include "highscore/highscore.h"
+#include "shell/shell.h"
 #include "game/world_fixture.h"
 #include "player/shop.h"
 #include "shell/sound_text.h"
@@ -276,6 +278,34 @@ TEST_F(LevelFlowTest, WaveWithoutAirplanesEndsInItsFirstFrameAndTheLastWaveWins)
   World::update_game();
   EXPECT_EQ(GAMESTATE, 4);
   EXPECT_EQ(GAME_RUNNING, 0);
+}
+
+// A won Time Attack game enters its table, unless a developer key helped it or the unlock code was typed in
+// this run; the result screen then says why it is missing.
+TEST_F(LevelFlowTest, ADeveloperGameEntersNoHighscoreTable) {
+  struct Case {
+    const char* what;
+    int developer_keys, unlock_code;
+    bool stored;
+  };
+  const Case cases[] = {{"honest", 0, 0, true}, {"developer key", 1, 0, false}, {"unlock code", 0, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("data/highscore");
+    STORY = 0;
+    INTERNET = 0;
+    start("[w]\n");
+    program.unlock_code_used = c.unlock_code;
+    World::developer_keys = c.developer_keys;
+    play_intro();
+    World::update_game();
+    ASSERT_EQ(GAMESTATE, 4);
+    EXPECT_EQ(World::highscore_rank > 0, c.stored);
+    EXPECT_EQ(!HighscoreLocal::loadFile("t").empty(), c.stored);
+    EXPECT_EQ(World::highscore_has_records(), c.stored) << "no table follows the result screen";
+    EXPECT_EQ(World::developer_game(), !c.stored);
+  }
+  program.unlock_code_used = 0;
 }
 
 TEST_F(LevelFlowTest, NoHumanLeftLosesTheGame) {
