@@ -1,16 +1,23 @@
 // The headless bot: it wins the first campaign level where an idle player loses, shoots bombs down before
-// they reach the humans, keeps to its caps, and lists the levels in campaign order.
+// they reach the humans, keeps to its caps, and lists the levels in campaign order; its human profiles keep
+// a person's limits, give one game per seed, and a newcomer wins the first level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bot/bot.h"
+#include "bot/human.h"
+#include "entities/airplane.h"
+#include "platform.h"
 #include "test_support.h"
 #include "world/world.h"
+#include "world/world_lists.h"
 
 namespace {
 
@@ -98,6 +105,88 @@ TEST(Bot, ShootsTheBombsDownBeforeTheyReachTheHumans) {
   idle.max_game_ms = 120000;
   const BotResult lazy = play_level("bombs", idle);
   EXPECT_GT(lazy.humans_lost, 0) << describe(lazy);
+}
+
+// What a human profile did with the mouse, frame by frame, on the bomber fixture.
+struct Hands {
+  std::vector<std::pair<int, int>> mouse;
+  std::vector<int> rocket_times;  // game clock of each frame in which a rocket left
+  int first_seen = -1;            // first frame in which an airplane was on the screen
+  BotResult result;
+};
+
+Hands watch(const std::string& data, const std::string& profile, uint32_t seed) {
+  Hands h;
+  BotOptions o = options_for(data);
+  o.human = profile;
+  o.seed = seed;
+  o.max_frames = 2500;
+  int rockets = 0;
+  o.after_frame = [&] {
+    h.mouse.emplace_back(mouse_x(), mouse_y());
+    if (World::rockets_fired > rockets) h.rocket_times.push_back(millisecs());
+    rockets = World::rockets_fired;
+    if (h.first_seen < 0)
+      for (const auto& a : AIRPLANELIST)
+        if (a->x > 0 && a->x < 1024) h.first_seen = static_cast<int>(h.mouse.size()) - 1;
+  };
+  h.result = play_level("bombs", o);
+  return h;
+}
+
+TEST(Bot, HumanProfilesKeepAPersonsLimitsAndGiveOneGamePerSeed) {
+  TempDir dir;
+  write_bomb_level("bombs", 2500);
+  const std::string data = dir.path() + "/data";
+  for (const std::string& name : human_profile_names()) {
+    SCOPED_TRACE(name);
+    const HumanProfile* profile = human_profile(name);
+    ASSERT_NE(profile, nullptr);
+    const Hands h = watch(data, name, 7);
+    ASSERT_GE(h.first_seen, 0) << describe(h.result);
+    ASSERT_FALSE(h.rocket_times.empty()) << describe(h.result);
+    // No response before the fastest reaction: the mouse rests for 100 ms after the airplane came in.
+    for (int f = h.first_seen; f < h.first_seen + 5 && f + 1 < static_cast<int>(h.mouse.size()); ++f)
+      EXPECT_EQ(h.mouse[f + 1], h.mouse[h.first_seen]) << "frame " << f;
+    // The hand's top speed holds (an aimed movement peaks at 1.875 times its mean speed) ...
+    double fastest = 0;
+    for (std::size_t f = 1; f < h.mouse.size(); ++f)
+      fastest = std::max(fastest, std::hypot(h.mouse[f].first - h.mouse[f - 1].first,
+                                             h.mouse[f].second - h.mouse[f - 1].second));
+    EXPECT_LE(fastest, 1.875 * profile->max_speed * 0.02 + 2);
+    EXPECT_GT(fastest, 0);
+    // ... and so does the click rate.
+    for (std::size_t k = 1; k < h.rocket_times.size(); ++k)
+      EXPECT_GE(h.rocket_times[k] - h.rocket_times[k - 1], profile->click_interval) << "rocket " << k;
+
+    // One seed, one game; another seed, another hand.
+    const Hands again = watch(data, name, 7);
+    EXPECT_EQ(again.mouse, h.mouse);
+    EXPECT_EQ(again.rocket_times, h.rocket_times);
+    EXPECT_NE(watch(data, name, 8).mouse, h.mouse);
+  }
+  BotOptions o = options_for(data);
+  o.human = "expert";
+  const BotResult unknown = play_level("bombs", o);
+  EXPECT_EQ(unknown.outcome, BotOutcome::Failed);
+  EXPECT_NE(unknown.error.find("expert"), std::string::npos) << unknown.error;
+}
+
+// The campaign's first level is made for someone new to the game: they win it with most humans alive and can
+// buy something in the first shop.
+TEST(Bot, ANewcomerWinsTheFirstCampaignLevel) {
+  const std::string data = std::string(PELLARON_SOURCE_DIR) + "/data";
+  const auto campaign = campaign_levels(data);
+  ASSERT_FALSE(campaign.empty());
+  BotOptions o = options_for(data);
+  o.human = "newcomer";
+  const BotResult r = play_level(campaign.front(), o);
+  EXPECT_EQ(r.outcome, BotOutcome::Won) << describe(r);
+  EXPECT_LE(r.humans_lost, 1) << describe(r);
+  EXPECT_GE(r.first_shop_money, r.first_shop_cheapest) << "money in the first shop";
+  EXPECT_GT(r.first_shop_cheapest, 0);
+  ASSERT_FALSE(r.wave_ms.empty());
+  EXPECT_LE(r.wave_ms.front(), 90000) << "the first wave lasts at most a minute and a half";
 }
 
 TEST(Bot, CapsAndFailures) {

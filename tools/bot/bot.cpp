@@ -1,5 +1,6 @@
 // The headless bot: a throw-away run tree, a game driven by scripted mouse and keys, and the fighting rules.
 #include "bot/bot.h"
+#include "bot/human.h"
 
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "player/player.h"
 #include "player/shop.h"
 #include "shell/config.h"
+#include "shell/recording.h"
 #include "shell/shell.h"
 #include "ui/menu_pages.h"
 #include "ui/mgui.h"
@@ -302,7 +304,7 @@ class Pilot {
   // Decides the input of the coming frame and posts it.
   void act() {
     if (!p) return;
-    now_ = millisecs() + FRAME_MS;
+    now_ = bot_clock() + FRAME_MS;
     free_ = p->max_rockets - p->getPlayerBombs();
     if (ammo_left() <= 0) free_ = 0;
     paths_.clear();
@@ -606,7 +608,7 @@ std::string what_is_left() {
 bool autobuy_pays() {
   if (STORY_MIN_MONEY >= 0) return false;
   if (STORY_MAX_TIME < 0) return true;
-  const int left = STORY_MAX_TIME - (millisecs() - World::game_start_time) - 10000;
+  const int left = STORY_MAX_TIME - (bot_clock() - World::game_start_time) - 10000;
   const int waves = World::level_count - (p ? p->level + 1 : 0);
   return left > 30000 * waves;
 }
@@ -725,9 +727,84 @@ void reach_highscore_table(BotResult& r) {
   r.table = h;
 }
 
+// The bot's input in one frame, by game state: the intro skipped, the wave fought by the perfect pilot or a
+// human profile (or not at all when idle), the shop's automatic buying and then the next wave.
+class Hands {
+ public:
+  explicit Hands(const BotOptions& o) : o_(o) {}
+
+  bool ready(std::string& error) {
+    if (o_.idle || o_.human.empty()) return true;
+    const HumanProfile* profile = human_profile(o_.human);
+    if (!profile) {
+      error = "no human profile " + o_.human;
+      return false;
+    }
+    human_.emplace(*profile, o_.seed);
+    return true;
+  }
+
+  // Posts the input of the coming frame; false when the game is to stop here, with the reason in r.
+  bool input(BotResult& r) {
+    switch (GAMESTATE) {
+      case 1:
+        bought_ = false;
+        shop_frames_ = 0;
+        if (human_) {
+          human_->act(bot_clock() + FRAME_MS);
+        } else if (!o_.idle) {
+          pilot_.act();
+        }
+        return true;
+      case 2:
+        if (o_.hold_first_shop_ms > 0) {
+          if (first_shop_since_ < 0) {
+            first_shop_since_ = bot_clock();
+            if (o_.trace) o_.trace("in the first shop");
+          }
+          if (bot_clock() - first_shop_since_ < o_.hold_first_shop_ms) return true;
+          r.outcome = BotOutcome::Timeout;
+          r.note = "held in the first shop";
+          return false;
+        }
+        // Automatic buying first; one key per frame, as the shop acts on the first key it finds.
+        if (!o_.idle && !bought_ && autobuy_pays()) {
+          headless_key_press(KEY_8);
+          bought_ = true;
+        } else {
+          headless_key_press(KEY_SPACE);
+        }
+        if (++shop_frames_ > 100) {
+          r.error = "the shop does not let go";
+          return false;
+        }
+        return true;
+      case 3:
+        headless_key_press(KEY_RETURN);
+        return true;
+      default:
+        r.error = "unexpected game state " + std::to_string(GAMESTATE);
+        return false;
+    }
+  }
+
+  // After a frame: what the perfect pilot learns from it.
+  void observe(long frame) {
+    if (!o_.idle && !human_) pilot_.observe(frame);
+  }
+
+ private:
+  const BotOptions& o_;
+  Pilot pilot_;
+  std::optional<HumanPilot> human_;
+  bool bought_ = false;
+  int shop_frames_ = 0;
+  int first_shop_since_ = -1;
+};
+
 BotResult play(const std::string& folder, const BotOptions& o) {
   BotResult r;
-  platform_init(PlatformMode::Headless);
+  platform_init(o.window ? PlatformMode::Real : PlatformMode::Headless);
   reset_game_state();
   seed_random(o.seed);
   if (!Shell::startup()) {
@@ -750,10 +827,10 @@ BotResult play(const std::string& folder, const BotOptions& o) {
     return r;
   }
 
-  Pilot pilot;
+  Hands hands(o);
+  if (!hands.ready(r.error)) return r;
+  int wave_start = 0;
   Margin margin;
-  bool bought = false;
-  int shop_frames = 0;
   for (;;) {
     if (GAMESTATE == 4 || GAMESTATE == 6) {
       r.outcome = GAMESTATE == 4 ? BotOutcome::Won : BotOutcome::Lost;
@@ -770,41 +847,25 @@ BotResult play(const std::string& folder, const BotOptions& o) {
       r.note = what_is_left();
       break;
     }
-    switch (GAMESTATE) {
-      case 1:
-        bought = false;
-        shop_frames = 0;
-        if (!o.idle) pilot.act();
-        break;
-      case 2:
-        // Automatic buying first; one key per frame, as the shop acts on the first key it finds.
-        if (!o.idle && !bought && autobuy_pays()) {
-          headless_key_press(KEY_8);
-          bought = true;
-        } else {
-          headless_key_press(KEY_SPACE);
-        }
-        if (++shop_frames > 100) {
-          r.error = "the shop does not let go";
-          r.game_ms = millisecs() - World::game_start_time;
-          return r;
-        }
-        break;
-      case 3:
-        headless_key_press(KEY_RETURN);
-        break;
-      default:
-        r.error = "unexpected game state " + std::to_string(GAMESTATE);
-        r.game_ms = millisecs() - World::game_start_time;
-        return r;
+    if (!hands.input(r)) {
+      r.game_ms = millisecs() - World::game_start_time;
+      return r;
     }
     const int state_before = GAMESTATE;
     headless_advance(FRAME_MS);
     Shell::frame();
     ++r.frames;
     if (o.trace && GAMESTATE != state_before && (state_before == 1 || GAMESTATE == 1)) trace_wave(o, GAMESTATE == 1);
+    if (GAMESTATE != state_before && GAMESTATE == 1) wave_start = millisecs();
+    if (GAMESTATE != state_before && state_before == 1) r.wave_ms.push_back(millisecs() - wave_start);
+    if (GAMESTATE == 2 && r.first_shop_money < 0 && p) {
+      r.first_shop_money = p->money;
+      r.first_shop_cheapest = std::min({sprice_rocket, sprice_rocket_speed, sprice_rocket_power, sprice_human,
+                                        sprice_human_money, sprice_human_hp, sprice_aim});
+    }
     if (GAMESTATE == 1) margin.sample();
-    if (!o.idle) pilot.observe(r.frames);
+    hands.observe(r.frames);
+    if (o.after_frame) o.after_frame();
     // The sound records are of no use here and would only grow.
     if (r.frames % 500 == 0) headless_clear_sound_log();
   }
@@ -822,6 +883,7 @@ BotResult play_level(const std::string& folder, const BotOptions& options) {
   BotResult r;
   if (!sandbox.open(options, folder, r.error)) return r;
   r = play(folder, options);
+  r.time_limit_ms = STORY_MAX_TIME;
   if (p) {
     r.humans_lost = World::humans_died;
     r.money = p->money;
@@ -831,6 +893,32 @@ BotResult play_level(const std::string& folder, const BotOptions& options) {
     r.rockets_fired = World::rockets_fired;
   }
   return r;
+}
+
+std::string record_level(const std::string& folder, const BotOptions& options, const std::string& path) {
+  Sandbox sandbox;
+  std::string error;
+  if (!sandbox.open(options, folder, error)) return error;
+  platform_init(PlatformMode::Headless);
+  reset_game_state();
+  Hands hands(options);
+  if (!hands.ready(error)) return error;
+  BotResult r;
+  SessionOptions session;
+  session.level = folder;
+  session.seed = options.seed;
+  session.max_frames = options.max_frames;
+  session.before_frame = [&](long frame) {
+    if (frame > 0) hands.observe(frame);
+    if (GAMESTATE == 4 || GAMESTATE == 6) return false;
+    headless_advance(FRAME_MS);
+    // The frames before the level's first intro belong to the program's start-up: nothing to press yet.
+    if (GAMESTATE < 1 || GAMESTATE > 3) return true;
+    return hands.input(r);
+  };
+  const RecordResult recorded = record_session(path, session);
+  if (!recorded.ok) return recorded.error;
+  return r.error;
 }
 
 std::vector<std::string> campaign_levels(const std::string& data_dir) {

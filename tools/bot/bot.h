@@ -11,6 +11,8 @@
 struct BotOptions {
   // Only skips the intros and starts every wave: what a player who never shoots and never buys gets.
   bool idle = false;
+  // Empty: the perfect bot. Otherwise the name of a profile of human limits (see human.h) that plays instead.
+  std::string human;
   long max_frames = 0;                 // 0: no cap on frames
   int max_game_ms = 30 * 60 * 1000;    // game time after which the game counts as a timeout
   std::string run_tree = ".";          // holds gfx/ and sfx/
@@ -26,6 +28,12 @@ struct BotOptions {
   // Plays in run_tree itself instead of a throw-away copy (data_dir is then run_tree/data), so what the
   // game writes stays there: the settings and profile the bot starts it with, and the highscore tables.
   bool in_place = false;
+  // In a real window on the real clock instead of headless on a virtual one (for watching and screenshots).
+  bool window = false;
+  // Above 0: the game ends in its first shop after showing it for this many milliseconds (told to trace).
+  int hold_first_shop_ms = 0;
+  // When set, called after every frame of the game (to watch the input the bot gave).
+  std::function<void()> after_frame;
   // When set, told one line at the start and the end of every wave.
   std::function<void(const std::string&)> trace;
 };
@@ -48,6 +56,11 @@ struct BotResult {
   // rockets, wave rockets, humans lost; a money goal: the waves still to come when it was reached).
   int margin = 100;
   std::string margin_by;   // what set the margin: "health", "time", "wave time", "rockets", ...
+  int time_limit_ms = -1;  // the level's clock (below 0: none)
+  std::vector<int> wave_ms;  // game time of each wave played, from its start to its end
+  // On entering the first shop: the money and the cheapest of its seven prices (-1: no shop reached).
+  int first_shop_money = -1;
+  int first_shop_cheapest = -1;
   std::string error;       // why the game could not be played, and any message boxes it raised
   std::string note;        // after a timeout: the wave and the airplanes it still held, with their places
   // A won Time Attack game: the score its record carries, the rank the store gave it (a negative code
@@ -62,6 +75,11 @@ struct BotResult {
 // afterwards), on a virtual clock of 20 ms frames.
 // Leaves the game's global state as a finished game leaves it.
 BotResult play_level(const std::string& folder, const BotOptions& options);
+
+// Plays a campaign game of the level folder as play_level does, recorded to `path` (an absolute path) as the
+// game's own --record records one, so that `pellaron --replay` shows it in a window. Returns what went wrong,
+// or nothing.
+std::string record_level(const std::string& folder, const BotOptions& options, const std::string& path);
 
 // Level folders of data_dir/campaign.txt in campaign order.
 std::vector<std::string> campaign_levels(const std::string& data_dir);

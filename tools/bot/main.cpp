@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "bot/bot.h"
+#include "bot/human.h"
 #include "platform.h"
 
 namespace {
@@ -75,10 +79,52 @@ Timed run(const std::string& level, const BotOptions& o) {
     t.result = play_level(level, o);
   }
   t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::string who = level + (o.idle ? " (idle)" : "");
+  const std::string who = level + (o.idle ? " (idle)" : o.human.empty() ? "" : " (" + o.human + ")");
   if (!t.result.error.empty()) std::cerr << who << ": " << t.result.error << "\n";
   if (!t.result.note.empty() && !o.idle) std::cerr << who << ": timeout in " << t.result.note << "\n";
   return t;
+}
+
+// The cells of one table row over the seeds of one player: won count; median time and the range; humans
+// lost per seed; the least time the clock had to spare; the smallest margin; the first shop's money and its
+// cheapest item (smallest over the seeds); and, when asked, the wave lengths of every seed.
+std::string summary_row(std::vector<BotResult> rs, bool waves) {
+  const int n = static_cast<int>(rs.size());
+  int won = 0, least_spare = INT32_MAX, least_margin = 101, shop_money = INT32_MAX, shop_cheapest = -1;
+  std::string lost, margin_by, failures;
+  std::vector<int> times;
+  for (const auto& r : rs) {
+    won += r.outcome == BotOutcome::Won;
+    times.push_back(r.game_ms);
+    lost += (lost.empty() ? "" : " ") + std::to_string(r.humans_lost);
+    if (r.outcome != BotOutcome::Won && r.outcome != BotOutcome::Lost) failures += std::string(" ") + outcome_name(r.outcome);
+    if (r.time_limit_ms > 0 && r.outcome == BotOutcome::Won)
+      least_spare = std::min(least_spare, r.time_limit_ms - r.game_ms);
+    if (r.margin < least_margin) least_margin = r.margin, margin_by = r.margin_by;
+    if (r.first_shop_money >= 0 && r.first_shop_money < shop_money)
+      shop_money = r.first_shop_money, shop_cheapest = r.first_shop_cheapest;
+  }
+  std::sort(times.begin(), times.end());
+  std::string cells = std::to_string(won) + "/" + std::to_string(n) + failures + " | " + mm_ss(times[n / 2]) +
+                      (n > 1 ? " (" + mm_ss(times.front()) + "-" + mm_ss(times.back()) + ")" : "") + " | " + lost + " | ";
+  if (least_spare == INT32_MAX) {
+    cells += "-";
+  } else {
+    cells += mm_ss(least_spare) + " of " + mm_ss(rs.front().time_limit_ms) + " (" +
+             std::to_string(100 * least_spare / std::max(1, rs.front().time_limit_ms)) + "%)";
+  }
+  cells += " | " + std::to_string(least_margin) + "% " + margin_by + " | ";
+  cells += shop_cheapest < 0 ? "-" : std::to_string(shop_money) + " (" + std::to_string(shop_cheapest) + ")";
+  cells += " | ";
+  if (waves) {
+    for (std::size_t k = 0; k < rs.size(); ++k) {
+      if (k) cells += "; ";
+      for (std::size_t w = 0; w < rs[k].wave_ms.size(); ++w) cells += (w ? " " : "") + mm_ss(rs[k].wave_ms[w]);
+    }
+  } else {
+    cells += "-";
+  }
+  return cells;
 }
 
 // Long play in one process: what leaks or grows shows in the memory after each game.
@@ -142,6 +188,35 @@ int main(int argc, char** argv) {
                  "Play the campaign (or the given levels) in a loop in this one process for N minutes of wall "
                  "time, a new seed each lap, and print the resident memory after every game")
       ->option_text("N");
+  std::vector<std::string> profiles;
+  int seeds = 1;
+  std::string waves_of = "practised";
+  auto names = human_profile_names();
+  names.insert(names.begin(), "perfect");
+  app.add_option("--human", profiles,
+                 "Players to run besides the idle one: perfect (the default) and profiles with a person's limits "
+                 "(reaction, pointing, clicks); several by commas or by repeating the option")
+      ->check(CLI::IsMember(names))
+      ->allow_extra_args(false)
+      ->delimiter(',')
+      ->option_text("PROFILE");
+  app.add_option("--seeds", seeds, "Play every level with this many seeds, from --seed on (default 1)")
+      ->check(CLI::Range(1, 1000))
+      ->option_text("N");
+  app.add_option("--waves-of", waves_of, "Player whose wave lengths the table lists (default practised)")
+      ->option_text("PLAYER");
+  bool window = false;
+  double hold_shop = 0;
+  app.add_flag("--window", window, "Play in a real window on the real clock (slow; to watch a game or take screenshots)");
+  app.add_option("--hold-first-shop", hold_shop,
+                 "End every game in its first shop after showing it for N seconds (\"in the first shop\" is told "
+                 "on the standard error when it opens)")
+      ->option_text("N");
+  std::string record;
+  app.add_option("--record", record,
+                 "Record the game of the one level and player given to FILE (the game's --replay FILE shows it) "
+                 "instead of printing a table")
+      ->option_text("FILE");
   app.add_option("levels", levels, "Level folders (default: the campaign in order, then every other level)");
   try {
     app.parse(argc, argv);
@@ -168,7 +243,9 @@ int main(int argc, char** argv) {
   o.data_dir = data_dir;
   o.max_game_ms = minutes * 60 * 1000;
   o.seed = seed;
-  if (verbose) o.trace = [](const std::string& line) { std::cerr << "  " << line << "\n"; };
+  o.window = window;
+  o.hold_first_shop_ms = static_cast<int>(hold_shop * 1000);
+  if (verbose || o.hold_first_shop_ms > 0) o.trace = [](const std::string& line) { std::cerr << "  " << line << "\n"; };
   if (!time_attack.empty()) {
     o.time_attack = true;
     o.connection = time_attack;
@@ -178,39 +255,60 @@ int main(int argc, char** argv) {
   }
 
   if (soak_minutes > 0) return soak(levels, o, soak_minutes);
+  if (!record.empty()) {
+    if (levels.size() != 1 || profiles.size() > 1 || o.time_attack) {
+      std::cerr << "pellaron-bot: --record takes one level, one player and no Time Attack\n";
+      return 2;
+    }
+    o.idle = idle_only;
+    o.human = profiles.empty() || profiles.front() == "perfect" ? "" : profiles.front();
+    std::string error;
+    {
+      MutedStdout mute;
+      error = record_level(levels.front(), o, std::filesystem::absolute(record).string());
+    }
+    if (!error.empty()) {
+      std::cerr << "pellaron-bot: " << error << "\n";
+      return 1;
+    }
+    std::cerr << "pellaron-bot: recorded " << levels.front() << " to " << record << "\n";
+    return 0;
+  }
 
-  std::cout << "| level | bot | time | humans lost | money | waves | margin | idle | run s |\n"
-            << "|---|---|---|---|---|---|---|---|---|\n"
+  // One row per level and player: the perfect bot (or the profiles asked for), then the idle player.
+  std::vector<std::string> players;
+  if (!idle_only) {
+    if (profiles.empty()) profiles.push_back("perfect");
+    players = profiles;
+  }
+  if (!no_idle) players.push_back("idle");
+  std::cout << "| level | player | won | time | humans lost | clock spare | margin | first shop $ (cheapest) | "
+               "waves | run s |\n"
+            << "|---|---|---|---|---|---|---|---|---|---|\n"
             << std::flush;
   bool all_won = true;
   for (const auto& level : levels) {
-    std::string bot_cells = "- | - | - | - | - | - | ", idle_cell = "-";
-    double seconds = 0;
-    if (!idle_only) {
-      o.idle = false;
-      if (verbose) std::cerr << level << ":\n";
-      const Timed t = run(level, o);
-      const BotResult& r = t.result;
-      seconds += t.seconds;
-      if (o.time_attack && r.outcome == BotOutcome::Won)
-        std::cerr << level << ": record of " << nick << " ranked " << r.highscore_rank << " with score " << r.score
-                  << " (" << time_attack << ")\n";
-      all_won = all_won && r.outcome == BotOutcome::Won;
-      bot_cells = std::string(outcome_name(r.outcome)) + " | " + mm_ss(r.game_ms) + " | " +
-                  std::to_string(r.humans_lost) + " | " + std::to_string(r.money) + " | " +
-                  std::to_string(r.waves_reached) + "/" + std::to_string(r.waves_total) + " | " +
-                  std::to_string(r.margin) + "% " + r.margin_by + " | ";
+    for (const auto& player : players) {
+      o.idle = player == "idle";
+      o.human = player == "perfect" || o.idle ? "" : player;
+      std::vector<BotResult> results;
+      double seconds = 0;
+      for (int k = 0; k < seeds; ++k) {
+        o.seed = seed + static_cast<uint32_t>(k);
+        if (verbose) std::cerr << level << " " << player << " seed " << o.seed << ":\n";
+        const Timed t = run(level, o);
+        seconds += t.seconds;
+        if (o.time_attack && t.result.outcome == BotOutcome::Won)
+          std::cerr << level << ": record of " << nick << " ranked " << t.result.highscore_rank << " with score "
+                    << t.result.score << " (" << time_attack << ")\n";
+        results.push_back(t.result);
+      }
+      if (!o.idle && player == profiles.front())
+        for (const auto& r : results) all_won = all_won && r.outcome == BotOutcome::Won;
+      std::cout << "| " << level << " | " << player << " | " << summary_row(results, waves_of == player) << " | "
+                << std::fixed << std::setprecision(1) << seconds << " |\n"
+                << std::flush;
     }
-    if (!no_idle) {
-      o.idle = true;
-      const Timed t = run(level, o);
-      seconds += t.seconds;
-      idle_cell = std::string(outcome_name(t.result.outcome)) + " " + mm_ss(t.result.game_ms) + " wave " +
-                  std::to_string(t.result.waves_reached);
-    }
-    char run_s[32];
-    std::snprintf(run_s, sizeof run_s, "%.1f", seconds);
-    std::cout << "| " << level << " | " << bot_cells << idle_cell << " | " << run_s << " |\n" << std::flush;
   }
   return all_won ? 0 : 1;
 }

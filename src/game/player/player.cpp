@@ -101,8 +101,9 @@ void Player::set_maxrockets(int count) {
 }
 
 void Player::set_prices() {
-  level_human = static_cast<int>(HUMANLIST.count()) - start_humans;
-  level_rocket = max_rockets - start_rockets;
+  // A level file may start with any number, down to the most negative int: the differences saturate.
+  level_human = clamp_int(static_cast<int64_t>(HUMANLIST.count()) - start_humans);
+  level_rocket = clamp_int(static_cast<int64_t>(max_rockets) - start_rockets);
   sprice_rocket = price(PRICE_ROCKET, FACTOR_PRICE_ROCKET, level_rocket);
   sprice_rocket_speed = price(PRICE_ROCKET_SPEED, FACTOR_PRICE_ROCKET_SPEED, level_rocket_speed);
   sprice_rocket_power = price(PRICE_ROCKET_POWER, FACTOR_PRICE_ROCKET_POWER, level_rocket_power);

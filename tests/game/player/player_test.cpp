@@ -107,6 +107,31 @@ TEST_F(PlayerTest, MaxRocketsIgnoresCountsBelowOne) {
   EXPECT_EQ(p->max_rockets, 9);
 }
 
+TEST_F(PlayerTest, ExtremeStartCountsSaturateTheDerivedLevels) {
+  constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  struct Case {
+    int start_rockets, start_humans;
+    int level_rocket, level_human;
+  };
+  // A start below one leaves a new player with no rockets; the humans made are capped at a thousand.
+  const Case cases[] = {
+      {lo, lo, hi, hi},
+      {lo + 1, -1, hi, 1},
+      {hi, hi, 0, 1000 - hi},
+      {-1, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    START_ROCKETS = c.start_rockets;
+    START_HUMANS = c.start_humans;
+    p = Player::create();
+    EXPECT_EQ(p->level_rocket, c.level_rocket) << c.start_rockets;
+    EXPECT_EQ(p->level_human, c.level_human) << c.start_humans;
+    // Prices of absurd levels saturate too instead of turning negative.
+    EXPECT_GE(sprice_rocket, 0) << c.start_rockets;
+    EXPECT_GE(sprice_human, 0) << c.start_humans;
+  }
+}
+
 TEST_F(PlayerTest, EveryUpgradeChargesItsGrowingPriceAndApplies) {
   struct Case {
     const char* name;

@@ -1,4 +1,4 @@
-// The game program itself under SIGTERM: it quits at once with status 0 and intact files, a recording it made replays, and a replay stopped so leaves no private copy.
+// The game program itself under SIGTERM: it quits at once with status 0 and intact files, a recording it made replays, and a replay stopped so leaves no private copy; with sound on, every way out closes the device before the sounds go.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -184,6 +184,44 @@ TEST_F(GameProcess, AReplayStoppedBySigtermLeavesNoPrivateCopy) {
   EXPECT_EQ(wait_for(replay, 10), 1) << "a replay that did not reach its end does not say it matched\n" << output();
   EXPECT_NE(output().find("stopped by SIGTERM"), std::string::npos) << output();
   EXPECT_TRUE(private_copies().empty());
+}
+
+// With sound and music on (SDL's dummy driver runs the mixer's thread), the mixer must not read a sound the
+// exit has freed: every way out closes the device first. A sanitised build reports such a read on the
+// standard error; any build reports a crash in the exit status.
+TEST_F(GameProcess, EveryWayOutWithSoundOnLeavesCleanly) {
+  write_file((player / "data/settings.txt").string(),
+             "NICK: STOPPER\r\nFULLSCREEN: OFF\r\nMusic: ON\r\nSound: ON\r\n");
+  auto clean = [&](const std::string& how) {
+    const std::string out = output();
+    EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << how << "\n" << out;
+    EXPECT_EQ(out.find("runtime error"), std::string::npos) << how << "\n" << out;
+  };
+  for (const int sig : {SIGTERM, SIGINT}) {
+    const std::string how = sig == SIGTERM ? "SIGTERM" : "SIGINT";
+    const pid_t game = start({"--record", (root / "game.rec").string(), "--level", "training"});
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(wait_for_frames(root / "game.rec", 2000)) << how << "\n" << output();
+    ASSERT_EQ(kill(game, sig), 0);
+    EXPECT_EQ(wait_for(game, 20), 0) << how << "\n" << output();
+    clean(how);
+  }
+
+  // The window's close button (here the one the signal left in the recording), played back with sound.
+  const pid_t replay = start({"--replay", (root / "game.rec").string(), "--fast"});
+  ASSERT_GT(replay, 0);
+  EXPECT_EQ(wait_for(replay, 120), 0) << output();
+  EXPECT_NE(output().find("matched the recording"), std::string::npos) << output();
+  clean("closing the window");
+
+  // A fatal message box: a campaign naming a level that is not there ends the program from the menu's start-up,
+  // while the welcome and the menu music play.
+  write_file((player / "data/campaign.txt").string(), "LEVEL_0: no_such_level,1,1,0,\r\n");
+  const pid_t fatal = start({});
+  ASSERT_GT(fatal, 0);
+  EXPECT_EQ(wait_for(fatal, 60), 1) << output();
+  EXPECT_NE(output().find("no_such_level"), std::string::npos) << output();
+  clean("a fatal message box");
 }
 
 }  // namespace
