@@ -24,7 +24,7 @@ struct FontCachesKept {
 };
 
 TEST(MediaText, LinesTooWideForTheirRoomShrinkUntilTheWidestFits) {
-  const FontCachesKept fonts;
+  [[maybe_unused]] const FontCachesKept fonts;
   Canvas c(16, 16);
   const std::vector<std::string> text = {"Keep the crosshair on one enemy: it turns BLUE while locking", "short"};
   const double natural = text_ink_width(c.cr(), text[0], 23);
