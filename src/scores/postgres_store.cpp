@@ -24,21 +24,30 @@ const char* const SCHEMA =
     "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (map, time, id);"
     // The last minute's inserts of every address, shared by all services on this database.
     "CREATE TABLE IF NOT EXISTS insert_limit (address TEXT NOT NULL, at TIMESTAMPTZ NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS insert_limit_by_address ON insert_limit (address, at);";
+    "CREATE INDEX IF NOT EXISTS insert_limit_by_address ON insert_limit (address, at);"
+    // Records proven by replay: each record's key and state, and the recordings uploaded for them; a
+    // database made before them gets the columns it lacks.
+    "ALTER TABLE scores ADD COLUMN IF NOT EXISTS upload_key TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE scores ADD COLUMN IF NOT EXISTS proof TEXT NOT NULL DEFAULT 'unverified';"
+    "ALTER TABLE scores ADD COLUMN IF NOT EXISTS proof_note TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX IF NOT EXISTS scores_by_key ON scores (map, upload_key);"
+    "CREATE TABLE IF NOT EXISTS replays (score_id BIGINT PRIMARY KEY, recording BYTEA NOT NULL,"
+    " uploaded TIMESTAMPTZ NOT NULL DEFAULT now());";
 
 // Ranking counts the rows ahead of the new one; the advisory lock makes inserts into one map wait for
 // each other, so two records arriving together get different, gap-free ranks.
 const char* const INSERT_SQL =
     "WITH locked AS (SELECT pg_advisory_xact_lock(hashtext($1))),"
-    " added AS (INSERT INTO scores (map, nick, time, score, version, checksum, date)"
-    "  SELECT $1, $2, $3::int, $4::int, $5, $6::int, $7::bigint FROM locked RETURNING id)"
+    " added AS (INSERT INTO scores (map, nick, time, score, version, checksum, date, upload_key)"
+    "  SELECT $1, $2, $3::int, $4::int, $5, $6::int, $7::bigint, $8 FROM locked RETURNING id)"
     " SELECT id FROM added";
 const char* const RANK_SQL =
-    "SELECT COUNT(*) FROM scores WHERE map = $1 AND (time < $2::int OR (time = $2::int AND id <= $3::bigint))";
+    "SELECT COUNT(*) FROM scores WHERE map = $1 AND (time < $2::int OR (time = $2::int AND id <= $3::bigint))"
+    " AND proof <> 'rejected'";
 const char* const PAGE_SQL =
-    "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = $1"
+    "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = $1 AND proof <> 'rejected'"
     " ORDER BY time, id LIMIT $2::int OFFSET $3::bigint";
-const char* const COUNT_SQL = "SELECT COUNT(*) FROM scores WHERE map = $1";
+const char* const COUNT_SQL = "SELECT COUNT(*) FROM scores WHERE map = $1 AND proof <> 'rejected'";
 // Under the address's lock (taken by its own statement, so that this one's snapshot sees the inserts of
 // whoever held it before): age out the address's old inserts (every address's, when $3), count the
 // rest, and add this one when there is room. Answers the count before it and the seconds until the
@@ -53,7 +62,45 @@ const char* const LIMIT_SQL =
     " added AS (INSERT INTO insert_limit (address, at) SELECT $1, t.now FROM recent, t WHERE recent.n < $2::int)"
     " SELECT recent.n, COALESCE(CEIL(EXTRACT(EPOCH FROM recent.first + interval '1 minute' - t.now)), 0)"
     " FROM recent, t";
-const char* const MAPS_SQL = "SELECT map, COUNT(*) FROM scores GROUP BY map ORDER BY map";
+const char* const MAPS_SQL = "SELECT map, COUNT(*) FROM scores WHERE proof <> 'rejected' GROUP BY map ORDER BY map";
+#define PROOF_FIELDS "map, nick, time, score, version, checksum, date, id, upload_key, proof, proof_note"
+const char* const PROOF_PAGE_SQL =
+    "SELECT " PROOF_FIELDS " FROM scores WHERE map = $1 AND (proof = $2 OR ($2 = '' AND proof <> 'rejected'))"
+    " ORDER BY time, id LIMIT $3::int OFFSET $4::bigint";
+const char* const KEYED_SQL =
+    "SELECT " PROOF_FIELDS ", EXISTS (SELECT 1 FROM replays WHERE score_id = scores.id) FROM scores"
+    " WHERE map = $1 AND upload_key = $2 ORDER BY id DESC LIMIT 1";
+const char* const ADD_UPLOAD_SQL =
+    "INSERT INTO replays (score_id, recording) VALUES ($1::bigint, decode($2, 'hex')) ON CONFLICT DO NOTHING"
+    " RETURNING score_id";
+const char* const SET_PROOF_SQL = "UPDATE scores SET proof = $2, proof_note = $3 WHERE id = $1::bigint";
+const char* const UPLOAD_SQL =
+    "SELECT encode(r.recording, 'hex') FROM replays r JOIN scores s ON s.id = r.score_id"
+    " WHERE r.score_id = $1::bigint AND s.proof = $2";
+const char* const UNJUDGED_SQL =
+    "SELECT " PROOF_FIELDS " FROM scores JOIN replays ON replays.score_id = scores.id WHERE proof = 'unverified'"
+    " ORDER BY replays.uploaded, id LIMIT $1::int";
+#undef PROOF_FIELDS
+
+std::string to_hex(const std::string& bytes) {
+  static const char* const digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+int hex_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+std::string from_hex(const char* hex) {
+  std::string out;
+  for (const char* p = hex; p[0] && p[1]; p += 2) out += static_cast<char>(hex_value(p[0]) * 16 + hex_value(p[1]));
+  return out;
+}
 
 struct Result {
   PGresult* r = nullptr;
@@ -85,7 +132,7 @@ class PostgresStore : public ScoreStore {
     PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
     try {
       Result added(run(c, "insert", {r.map.c_str(), r.nick.c_str(), time.c_str(), score.c_str(), r.version.c_str(),
-                                     checksum.c_str(), date.c_str()}));
+                                     checksum.c_str(), date.c_str(), r.key.c_str()}));
       const std::string id = PQgetvalue(added.r, 0, 0);
       Result rank(run(c, "rank", {r.map.c_str(), time.c_str(), id.c_str()}));
       const int position = std::atoi(PQgetvalue(rank.r, 0, 0));
@@ -132,6 +179,59 @@ class PostgresStore : public ScoreStore {
     return out;
   }
 
+  std::vector<protocol::Record> proof_page(const std::string& map, int start, int count,
+                                           std::string_view proof) override {
+    Lease c(*this);
+    const std::string which(proof), limit = std::to_string(count),
+        offset = std::to_string(static_cast<long long>(start) - 1);
+    Result res(run(c, "proof_page", {map.c_str(), which.c_str(), limit.c_str(), offset.c_str()}));
+    std::vector<protocol::Record> out;
+    for (int i = 0; i < PQntuples(res.r); ++i) {
+      out.push_back(proof_row(res.r, i));
+      out.back().position = start + i;
+    }
+    return out;
+  }
+
+  std::optional<protocol::Record> keyed_record(const std::string& map, const std::string& key,
+                                               bool& has_upload) override {
+    Lease c(*this);
+    Result res(run(c, "keyed", {map.c_str(), key.c_str()}));
+    if (PQntuples(res.r) == 0) return std::nullopt;
+    has_upload = PQgetvalue(res.r, 0, 11)[0] == 't';
+    return proof_row(res.r, 0);
+  }
+
+  bool add_upload(int64_t id, const std::string& recording) override {
+    Lease c(*this);
+    const std::string row = std::to_string(id), hex = to_hex(recording);
+    Result res(run(c, "add_upload", {row.c_str(), hex.c_str()}));
+    return PQntuples(res.r) == 1;
+  }
+
+  void set_proof(int64_t id, std::string_view proof, const std::string& note) override {
+    Lease c(*this);
+    const std::string row = std::to_string(id), state(proof);
+    PQclear(run(c, "set_proof", {row.c_str(), state.c_str(), note.c_str()}, PGRES_COMMAND_OK));
+  }
+
+  std::optional<std::string> upload(int64_t id, std::string_view proof) override {
+    Lease c(*this);
+    const std::string row = std::to_string(id), state(proof);
+    Result res(run(c, "upload", {row.c_str(), state.c_str()}));
+    if (PQntuples(res.r) == 0) return std::nullopt;
+    return from_hex(PQgetvalue(res.r, 0, 0));
+  }
+
+  std::vector<protocol::Record> unjudged_uploads(int limit) override {
+    Lease c(*this);
+    const std::string n = std::to_string(limit);
+    Result res(run(c, "unjudged", {n.c_str()}));
+    std::vector<protocol::Record> out;
+    for (int i = 0; i < PQntuples(res.r); ++i) out.push_back(proof_row(res.r, i));
+    return out;
+  }
+
   std::optional<LimitVerdict> charge_insert(const std::string& address, int per_minute) override {
     Lease c(*this);
     const std::string limit = std::to_string(per_minute);
@@ -161,6 +261,23 @@ class PostgresStore : public ScoreStore {
     explicit Lease(PostgresStore& s) : store(s), deadline(Clock::now() + s.answer_), conn(s.acquire(deadline)) {}
     ~Lease() { store.give_back(conn); }
   };
+
+  // A row of the proof statements' fields.
+  static protocol::Record proof_row(PGresult* res, int i) {
+    protocol::Record r;
+    r.map = PQgetvalue(res, i, 0);
+    r.nick = PQgetvalue(res, i, 1);
+    r.time = std::atoi(PQgetvalue(res, i, 2));
+    r.score = std::atoi(PQgetvalue(res, i, 3));
+    r.version = PQgetvalue(res, i, 4);
+    r.checksum = std::atoi(PQgetvalue(res, i, 5));
+    r.date = std::atoll(PQgetvalue(res, i, 6));
+    r.id = std::atoll(PQgetvalue(res, i, 7));
+    r.key = PQgetvalue(res, i, 8);
+    r.proof = PQgetvalue(res, i, 9);
+    r.proof_note = PQgetvalue(res, i, 10);
+    return r;
+  }
 
   // A transaction that failed is undone, unless its connection was dropped (which undoes it as well).
   void rollback(Lease& c) {
@@ -217,7 +334,9 @@ class PostgresStore : public ScoreStore {
     }
     const std::pair<const char*, const char*> statements[] = {
         {"insert", INSERT_SQL}, {"rank", RANK_SQL},   {"page", PAGE_SQL},          {"count", COUNT_SQL},
-        {"maps", MAPS_SQL},     {"limit", LIMIT_SQL}, {"limit_lock", LIMIT_LOCK_SQL}};
+        {"maps", MAPS_SQL},     {"limit", LIMIT_SQL}, {"limit_lock", LIMIT_LOCK_SQL},
+        {"proof_page", PROOF_PAGE_SQL}, {"keyed", KEYED_SQL}, {"add_upload", ADD_UPLOAD_SQL},
+        {"set_proof", SET_PROOF_SQL}, {"upload", UPLOAD_SQL}, {"unjudged", UNJUDGED_SQL}};
     for (const auto& [name, sql] : statements) finish(PQsendPrepare(c, name, sql, 0, nullptr), PGRES_COMMAND_OK);
     return c;
   }

@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -19,6 +20,17 @@ const char* const SCHEMA =
     " map TEXT NOT NULL, nick TEXT NOT NULL, time INTEGER NOT NULL, score INTEGER NOT NULL,"
     " version TEXT NOT NULL, checksum INTEGER NOT NULL, date INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (map, time, id);";
+
+// Records proven by replay: each record's key and state, and the recordings uploaded for them. Added to a
+// database made before them by the columns it lacks.
+const char* const PROOF_COLUMNS[][2] = {{"upload_key", "TEXT NOT NULL DEFAULT ''"},
+                                        {"proof", "TEXT NOT NULL DEFAULT 'unverified'"},
+                                        {"proof_note", "TEXT NOT NULL DEFAULT ''"}};
+const char* const PROOF_SCHEMA =
+    "CREATE INDEX IF NOT EXISTS scores_by_key ON scores (map, upload_key);"
+    "CREATE TABLE IF NOT EXISTS replays (score_id INTEGER PRIMARY KEY, recording BLOB NOT NULL,"
+    " uploaded INTEGER NOT NULL);";
+const char* const PROOF_FIELDS = "map, nick, time, score, version, checksum, date, id, upload_key, proof, proof_note";
 
 class Statement {
  public:
@@ -84,17 +96,38 @@ class SqliteStore : public ScoreStore {
       if (!read_only_) {
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
         exec(SCHEMA);
+        add_proof_columns();
       }
       insert_ = std::make_unique<Statement>(
-          db_, "INSERT INTO scores (map, nick, time, score, version, checksum, date) VALUES (?,?,?,?,?,?,?)");
+          db_,
+          "INSERT INTO scores (map, nick, time, score, version, checksum, date, upload_key) VALUES (?,?,?,?,?,?,?,?)");
       rank_ = std::make_unique<Statement>(
-          db_, "SELECT COUNT(*) FROM scores WHERE map = ? AND (time < ? OR (time = ? AND id <= ?))");
+          db_,
+          "SELECT COUNT(*) FROM scores WHERE map = ? AND (time < ? OR (time = ? AND id <= ?)) AND proof <> 'rejected'");
       page_ = std::make_unique<Statement>(
           db_,
-          "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = ?"
+          "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = ? AND proof <> 'rejected'"
           " ORDER BY time, id LIMIT ? OFFSET ?");
-      count_ = std::make_unique<Statement>(db_, "SELECT COUNT(*) FROM scores WHERE map = ?");
-      maps_ = std::make_unique<Statement>(db_, "SELECT map, COUNT(*) FROM scores GROUP BY map ORDER BY map");
+      count_ = std::make_unique<Statement>(db_, "SELECT COUNT(*) FROM scores WHERE map = ? AND proof <> 'rejected'");
+      maps_ = std::make_unique<Statement>(
+          db_, "SELECT map, COUNT(*) FROM scores WHERE proof <> 'rejected' GROUP BY map ORDER BY map");
+      proof_page_ = std::make_unique<Statement>(
+          db_, (std::string("SELECT ") + PROOF_FIELDS +
+                " FROM scores WHERE map = ? AND (proof = ? OR (? = '' AND proof <> 'rejected'))"
+                " ORDER BY time, id LIMIT ? OFFSET ?").c_str());
+      keyed_ = std::make_unique<Statement>(
+          db_, (std::string("SELECT ") + PROOF_FIELDS +
+                ", EXISTS (SELECT 1 FROM replays WHERE score_id = scores.id) FROM scores"
+                " WHERE map = ? AND upload_key = ? ORDER BY id DESC LIMIT 1").c_str());
+      add_upload_ = std::make_unique<Statement>(
+          db_, "INSERT OR IGNORE INTO replays (score_id, recording, uploaded) VALUES (?, ?, strftime('%s','now'))");
+      set_proof_ = std::make_unique<Statement>(db_, "UPDATE scores SET proof = ?, proof_note = ? WHERE id = ?");
+      upload_ = std::make_unique<Statement>(
+          db_, "SELECT r.recording FROM replays r JOIN scores s ON s.id = r.score_id WHERE r.score_id = ? AND s.proof = ?");
+      unjudged_ = std::make_unique<Statement>(
+          db_, (std::string("SELECT ") + PROOF_FIELDS +
+                " FROM scores JOIN replays ON replays.score_id = scores.id WHERE proof = 'unverified'"
+                " ORDER BY replays.uploaded, id LIMIT ?").c_str());
     } catch (const StoreDamaged&) {
       close();
       throw;
@@ -120,6 +153,7 @@ class SqliteStore : public ScoreStore {
       bind(s, 5, r.version);
       bind_int(s, 6, r.checksum);
       bind_int64(s, 7, r.date);
+      bind(s, 8, r.key);
       step_done(s);
       const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
       s = use(*rank_);
@@ -169,6 +203,85 @@ class SqliteStore : public ScoreStore {
     return single_int(s);
   }
 
+  std::vector<protocol::Record> proof_page(const std::string& map, int start, int count,
+                                           std::string_view proof) override {
+    const auto lock = take_lock();
+    sqlite3_stmt* s = use(*proof_page_);
+    bind(s, 1, map);
+    bind(s, 2, std::string(proof));
+    bind(s, 3, std::string(proof));
+    bind_int(s, 4, count);
+    bind_int64(s, 5, static_cast<sqlite3_int64>(start) - 1);
+    std::vector<protocol::Record> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      out.push_back(proof_row(s));
+      out.back().position = start + static_cast<int>(out.size()) - 1;
+    }
+    if (rc != SQLITE_DONE) fail(s);
+    return out;
+  }
+
+  std::optional<protocol::Record> keyed_record(const std::string& map, const std::string& key,
+                                               bool& has_upload) override {
+    const auto lock = take_lock();
+    sqlite3_stmt* s = use(*keyed_);
+    bind(s, 1, map);
+    bind(s, 2, key);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) fail(s);
+    protocol::Record r = proof_row(s);
+    has_upload = sqlite3_column_int(s, 11) != 0;
+    check(sqlite3_reset(s), "reset");
+    return r;
+  }
+
+  bool add_upload(int64_t id, const std::string& recording) override {
+    writable("recordings cannot be stored");
+    const auto lock = take_lock();
+    sqlite3_stmt* s = use(*add_upload_);
+    bind_int64(s, 1, id);
+    check(sqlite3_bind_blob64(s, 2, recording.data(), recording.size(), SQLITE_TRANSIENT), "bind");
+    step_done(s);
+    return sqlite3_changes(db_) == 1;
+  }
+
+  void set_proof(int64_t id, std::string_view proof, const std::string& note) override {
+    writable("a record's state cannot be stored");
+    const auto lock = take_lock();
+    sqlite3_stmt* s = use(*set_proof_);
+    bind(s, 1, std::string(proof));
+    bind(s, 2, note);
+    bind_int64(s, 3, id);
+    step_done(s);
+  }
+
+  std::optional<std::string> upload(int64_t id, std::string_view proof) override {
+    const auto lock = take_lock();
+    sqlite3_stmt* s = use(*upload_);
+    bind_int64(s, 1, id);
+    bind(s, 2, std::string(proof));
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) fail(s);
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, 0));
+    std::string bytes = p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, 0))) : std::string();
+    check(sqlite3_reset(s), "reset");
+    return bytes;
+  }
+
+  std::vector<protocol::Record> unjudged_uploads(int limit) override {
+    const auto lock = take_lock();
+    sqlite3_stmt* s = use(*unjudged_);
+    bind_int(s, 1, limit);
+    std::vector<protocol::Record> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(proof_row(s));
+    if (rc != SQLITE_DONE) fail(s);
+    return out;
+  }
+
   std::vector<MapCount> maps() override {
     const auto lock = take_lock();
     sqlite3_stmt* s = use(*maps_);
@@ -201,6 +314,42 @@ class SqliteStore : public ScoreStore {
     read_only_how_ = "opened immutable";
   }
 
+  // A database made before records were proven by replay gets their columns; a new one gets them here too.
+  void add_proof_columns() {
+    std::vector<std::string> have;
+    {
+      Statement info(db_, "PRAGMA table_info(scores)");
+      int rc;
+      while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) have.push_back(column_text(info.get(), 1));
+      if (rc != SQLITE_DONE) fail();
+    }
+    for (const auto& [name, type] : PROOF_COLUMNS)
+      if (std::find(have.begin(), have.end(), name) == have.end())
+        exec((std::string("ALTER TABLE scores ADD COLUMN ") + name + " " + type).c_str());
+    exec(PROOF_SCHEMA);
+  }
+
+  void writable(const char* what) {
+    if (read_only_) throw StoreError(true, "sqlite: " + file_ + " can only be read (" + read_only_how_ + "): " + what);
+  }
+
+  // A row of PROOF_FIELDS.
+  static protocol::Record proof_row(sqlite3_stmt* s) {
+    protocol::Record r;
+    r.map = column_text(s, 0);
+    r.nick = column_text(s, 1);
+    r.time = sqlite3_column_int(s, 2);
+    r.score = sqlite3_column_int(s, 3);
+    r.version = column_text(s, 4);
+    r.checksum = sqlite3_column_int(s, 5);
+    r.date = sqlite3_column_int64(s, 6);
+    r.id = sqlite3_column_int64(s, 7);
+    r.key = column_text(s, 8);
+    r.proof = column_text(s, 9);
+    r.proof_note = column_text(s, 10);
+    return r;
+  }
+
   void quick_check() {
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &s, nullptr);
@@ -226,6 +375,12 @@ class SqliteStore : public ScoreStore {
     page_.reset();
     count_.reset();
     maps_.reset();
+    proof_page_.reset();
+    keyed_.reset();
+    add_upload_.reset();
+    set_proof_.reset();
+    upload_.reset();
+    unjudged_.reset();
     if (const int rc = sqlite3_close(db_); rc != SQLITE_OK)
       scores_log::error(std::string("sqlite: close: ") + sqlite3_errstr(rc));
     db_ = nullptr;
@@ -293,6 +448,7 @@ class SqliteStore : public ScoreStore {
   std::chrono::milliseconds wait_;
   std::timed_mutex mutex_;
   std::unique_ptr<Statement> insert_, rank_, page_, count_, maps_;
+  std::unique_ptr<Statement> proof_page_, keyed_, add_upload_, set_proof_, upload_, unjudged_;
 };
 
 }  // namespace
