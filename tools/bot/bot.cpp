@@ -701,6 +701,8 @@ bool start_time_attack(const std::string& folder, const BotOptions& o, std::stri
     return false;
   }
   World::new_game();
+  // An Internet game starts at the top of the next frame, where its recording begins; the bot starts it now.
+  World::start_pending_game();
   return true;
 }
 
