@@ -49,6 +49,10 @@ const char* outcome_name(BotOutcome o) {
 namespace {
 
 constexpr int FRAME_MS = 20;  // one time unit of the game per frame
+
+// The game's clock as the bot reads it: never journalled, so a recording of the bot's game (the proof of a
+// Time Attack record) holds only what the game itself read, and replays without the bot.
+int bot_clock() { return static_cast<int>(static_cast<uint32_t>(display_clock_ms())); }
 constexpr int KEY_8 = 56;     // the shop's automatic buying
 
 // ---------------------------------------------------------------------------------------------
@@ -302,7 +306,7 @@ class Pilot {
   // Decides the input of the coming frame and posts it.
   void act() {
     if (!p) return;
-    now_ = millisecs() + FRAME_MS;
+    now_ = bot_clock() + FRAME_MS;
     free_ = p->max_rockets - p->getPlayerBombs();
     if (ammo_left() <= 0) free_ = 0;
     paths_.clear();
@@ -606,7 +610,7 @@ std::string what_is_left() {
 bool autobuy_pays() {
   if (STORY_MIN_MONEY >= 0) return false;
   if (STORY_MAX_TIME < 0) return true;
-  const int left = STORY_MAX_TIME - (millisecs() - World::game_start_time) - 10000;
+  const int left = STORY_MAX_TIME - (bot_clock() - World::game_start_time) - 10000;
   const int waves = World::level_count - (p ? p->level + 1 : 0);
   return left > 30000 * waves;
 }
@@ -614,7 +618,7 @@ bool autobuy_pays() {
 // One line on the wave that starts or ends now.
 void trace_wave(const BotOptions& o, bool starts) {
   static int wave_start = 0;
-  const int now = millisecs();
+  const int now = bot_clock();
   if (starts) wave_start = now;
   char line[256];
   std::snprintf(line, sizeof line, "%s wave %d/%d at %s: %d airplanes, %d humans, %d$, %d rockets fired%s%s",
@@ -638,7 +642,7 @@ struct Margin {
     }
   }
   void sample() {
-    const int now = millisecs();
+    const int now = bot_clock();
     float health = 0;
     for (const auto& h : HUMANLIST) health += std::max(0.0f, h->hp);
     // Bought humans and hit points raise the peak, so the share is of the best the village has had.
@@ -766,9 +770,9 @@ BotResult play(const std::string& folder, const BotOptions& o) {
       r.margin_by = margin.by;
       break;
     }
-    if ((o.max_frames > 0 && r.frames >= o.max_frames) || millisecs() - World::game_start_time > o.max_game_ms) {
+    if ((o.max_frames > 0 && r.frames >= o.max_frames) || bot_clock() - World::game_start_time > o.max_game_ms) {
       r.outcome = BotOutcome::Timeout;
-      r.game_ms = millisecs() - World::game_start_time;
+      r.game_ms = bot_clock() - World::game_start_time;
       r.note = what_is_left();
       break;
     }
@@ -788,7 +792,7 @@ BotResult play(const std::string& folder, const BotOptions& o) {
         }
         if (++shop_frames > 100) {
           r.error = "the shop does not let go";
-          r.game_ms = millisecs() - World::game_start_time;
+          r.game_ms = bot_clock() - World::game_start_time;
           return r;
         }
         break;
@@ -797,7 +801,7 @@ BotResult play(const std::string& folder, const BotOptions& o) {
         break;
       default:
         r.error = "unexpected game state " + std::to_string(GAMESTATE);
-        r.game_ms = millisecs() - World::game_start_time;
+        r.game_ms = bot_clock() - World::game_start_time;
         return r;
     }
     const int state_before = GAMESTATE;

@@ -342,7 +342,10 @@ bool startup() {
   return true;
 }
 
-void restart_frame_clock() { fs = millisecs(); }
+void restart_frame_clock() {
+  fs = millisecs();
+  TIME = 1.0f;
+}
 
 void frame() {
   World::start_pending_game();

@@ -113,7 +113,8 @@ void load_startup_images();
 // One turn of the main loop: a pending game's start, clear, music, Escape, the state's handler, frame counter,
 // TIME, flip.
 void frame();
-// The next frame's TIME counts from now: a game whose recording starts here owes nothing to earlier frames.
+// The next frame's TIME counts from now, and this one's is 1: a game whose recording starts here owes
+// nothing to earlier frames.
 void restart_frame_clock();
 // startup() and frames until ENDE is set; with a level folder named, a game of it starts at once.
 // Returns the program's exit status.
