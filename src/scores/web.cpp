@@ -29,7 +29,7 @@ td.nick{white-space:normal;word-break:break-all}
 nav.pages{display:flex;gap:1rem;justify-content:center;margin:1rem 0}
 nav.pages a{color:#8fd18f}
 footer{color:#778;font-size:.8rem;text-align:center;padding:1rem}
-th.proof{width:5.5rem}
+th.proof{width:7.5rem}
 a.proof{color:#8fd18f;text-decoration:none;font-weight:600}
 .unverified{color:#778}
 p.switch{margin:.3rem .2rem;font-size:.9rem}p.switch a{color:#8fd18f}
