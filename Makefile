@@ -4,19 +4,24 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: play check build configure bench deps clean server fuzz install package
 
+# Every package any target needs; play and server ask only for their own (tools/install-deps.sh groups).
 deps:
-	@bash tools/install-deps.sh
+	@bash tools/install-deps.sh all
 
 configure: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARON_TESTS=ON -DPELLARON_SERVICE=ON
 
-# Playing needs only the game, its media and data: no tests, no benchmarks.
-play: configure
+# Playing needs only the game, its media and data: no tests, no benchmarks, no service, nor their packages.
+play:
+	@bash tools/install-deps.sh play
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARON_TESTS=OFF -DPELLARON_SERVICE=OFF
 	cmake --build build -j $(JOBS) --target pellaron
 	cd build/game && ./pellaron
 
 # The highscore service with its table in build/scores.db, serving the maps of the game's run tree.
-server: configure
+server:
+	@bash tools/install-deps.sh server
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLARON_TESTS=OFF -DPELLARON_SERVICE=ON
 	cmake --build build -j $(JOBS) --target pellaron-scores rundata media
 	./build/pellaron-scores --port 8080 --db sqlite:build/scores.db --game build/game
 

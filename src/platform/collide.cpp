@@ -36,8 +36,9 @@ bool place_frame(const Image& img, float x, float y, int frame, float rot, float
   return !out.box.empty();
 }
 
-// How far a solid texel can reach from the handle, in screen pixels (before any turning).
-double reach(const Image& img, int frame, float sx, float sy) {
+}  // namespace
+
+double collision_reach(const Image& img, int frame, float sx, float sy) {
   if (!img || frame < 0 || frame >= static_cast<int>(img->frames.size())) return 0.0;
   const ImageData::Frame& f = img->frames[static_cast<size_t>(frame)];
   const double dx = std::max(std::fabs(f.solid_x0 - img->handle_x), std::fabs(f.solid_x1 - img->handle_x));
@@ -45,13 +46,11 @@ double reach(const Image& img, int frame, float sx, float sy) {
   return std::hypot(dx, dy) * std::max(std::fabs(sx), std::fabs(sy));
 }
 
-}  // namespace
-
 bool images_collide_transformed(const Image& img1, float x1, float y1, int f1, float rot1, float sx1, float sy1,
                                 const Image& img2, float x2, float y2, int f2, float rot2, float sx2, float sy2) {
   // Most pairs a game asks about are far apart: settle those without any trigonometry.
   const double apart = std::hypot(static_cast<double>(x2) - x1, static_cast<double>(y2) - y1);
-  if (apart > reach(img1, f1, sx1, sy1) + reach(img2, f2, sx2, sy2) + 2.0) return false;
+  if (apart > collision_reach(img1, f1, sx1, sy1) + collision_reach(img2, f2, sx2, sy2) + 2.0) return false;
   Placed a, b;
   if (!place_frame(img1, x1, y1, f1, rot1, sx1, sy1, a) || !place_frame(img2, x2, y2, f2, rot2, sx2, sy2, b))
     return false;

@@ -16,7 +16,7 @@ constexpr int BANDS = (SCREEN_H + BAND_ROWS - 1) / BAND_ROWS;
 // A list this long is drawn at once, whoever forgets to finish frames.
 constexpr size_t MAX_WAITING = size_t{1} << 16;
 
-enum class Kind : uint8_t { Cell, Rect, Oval, Line, Fill, Copy };
+enum class Kind : uint8_t { Cell, Rect, Oval, Line, Fill, Copy, Pixels };
 
 struct Command {
   Kind kind = Kind::Cell;
@@ -27,6 +27,8 @@ struct Command {
   double a = 0, b = 0, c = 0, d = 0;  // a shape's size, or a line's ends
   uint32_t argb = 0;
   const uint32_t* rows = nullptr;
+  int stride = 0;
+  raster::Box box;
   Image img;
 };
 
@@ -91,6 +93,7 @@ void draw_bands(void*, int band0, int band1) {
           for (int y = t.clip.y0; y < t.clip.y1; ++y)
             std::fill_n(t.pixels + static_cast<ptrdiff_t>(y) * t.stride + t.clip.x0, t.clip.x1 - t.clip.x0, c.argb);
           break;
+        case Kind::Pixels: raster::draw_pixels(t, c.rows, c.stride, c.box, c.paint); break;
         case Kind::Copy: {
           const int w = c.target.clip.x1 - c.target.clip.x0;
           for (int y = t.clip.y0; y < t.clip.y1; ++y)
@@ -145,6 +148,16 @@ void add_fill(const raster::Target& t, uint32_t argb) {
 
 void add_copy(const raster::Target& t, const uint32_t* rows) {
   if (Command* c = add(t, Kind::Copy, t.clip)) c->rows = rows;
+  added();
+}
+
+void add_pixels(const raster::Target& t, const uint32_t* src, int stride, const raster::Box& b, const raster::Paint& paint) {
+  Command* c = add(t, Kind::Pixels, b);
+  if (!c) return;
+  c->rows = src;
+  c->stride = stride;
+  c->box = b;
+  c->paint = paint;
   added();
 }
 

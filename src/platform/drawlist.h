@@ -19,6 +19,10 @@ void add_fill(const raster::Target& t, uint32_t argb);
 // The clip box copied from rows of the clip box's width; they must stay unchanged until the list is drawn.
 void add_copy(const raster::Target& t, const uint32_t* rows);
 
+// Pixels laid out like the frame (row y at src + y * stride) blended over box `b` (raster::draw_pixels); they
+// must stay unchanged until the list is drawn.
+void add_pixels(const raster::Target& t, const uint32_t* src, int stride, const raster::Box& b, const raster::Paint& paint);
+
 // Draws everything waiting, in the order it was added; every pixel ends as if each drawing had been made at
 // once, since a band's rows take the drawings in that order and each drawing covers the same pixels in any band.
 void finish();

@@ -81,7 +81,7 @@ void pace() {
   g_flipped_before = true;
 }
 
-// A picture that covers the whole viewport, drawn solid and untinted from an opaque cell, replaces
+// A picture that covers the whole viewport, drawn solid (or copied, below) and untinted from an opaque cell, replaces
 // every pixel there: the result depends only on the picture and its placement. The level background
 // is drawn like that every frame, so its pixels are kept and copied while nothing about it changes.
 struct CoverCache {
@@ -120,6 +120,71 @@ void keep_viewport(const raster::Box& c) {
                 g_cover.pixels.data() + static_cast<size_t>(y - c.y0) * row);
 }
 
+// A big turned or scaled picture drawn at the same place frame after frame (the menu's rotating shade, which
+// turns a degree every 64 ms, under a tint that changes every frame) is filtered once: its filtered pixels
+// are kept, and each frame only tints and blends them, which gives the very same pixels. A placement is kept
+// the second time it is seen in a row, so pictures that move every frame cost nothing more.
+struct FilteredCache {
+  std::weak_ptr<ImageData> img;
+  int frame = -1;
+  std::array<int64_t, 8> key{};
+  raster::Box clip, box;
+  bool ready = false;
+  uint64_t used = 0;             // the drawing counter when last met, for replacing the stalest slot
+  std::vector<uint32_t> pixels;  // laid out like the frame, valid inside box
+};
+constexpr int FILTERED_MIN_PIXELS = 1 << 16;
+std::array<FilteredCache, 2> g_filtered;
+uint64_t g_filtered_clock = 0;
+
+// True when the drawing was made from kept pixels.
+bool draw_kept_filtered(const Image& img, int frame, const raster::Target& t, const raster::Placement& p,
+                        const raster::Paint& pt) {
+  if (!raster::splits(*img, p, pt) || frame < 0 || frame >= static_cast<int>(img->frames.size())) return false;
+  const int64_t w = int64_t{img->cell_w} << raster::FRAC, h = int64_t{img->cell_h} << raster::FRAC;
+  const raster::Box box = raster::intersect(raster::bounds(p, 0, w, 0, h), t.clip);
+  if (box.empty() || int64_t{box.x1 - box.x0} * (box.y1 - box.y0) < FILTERED_MIN_PIXELS) return false;
+  const auto key = placement_key(p);
+  ++g_filtered_clock;
+  FilteredCache* slot = nullptr;
+  for (auto& c : g_filtered)
+    if (c.img.lock() == img && c.frame == frame && c.key == key && same_box(c.clip, t.clip)) slot = &c;
+  if (!slot) {
+    // Met for the first time: noted, and drawn as usual.
+    slot = &*std::min_element(g_filtered.begin(), g_filtered.end(),
+                              [](const FilteredCache& a, const FilteredCache& b) { return a.used < b.used; });
+    if (slot->ready) drawlist::finish();  // drawings waiting may still read its pixels
+    slot->img = img;
+    slot->frame = frame;
+    slot->key = key;
+    slot->clip = t.clip;
+    slot->box = box;
+    slot->ready = false;
+    slot->used = g_filtered_clock;
+    return false;
+  }
+  slot->used = g_filtered_clock;
+  if (!slot->ready) {
+    slot->pixels.resize(static_cast<size_t>(SCREEN_W) * SCREEN_H);
+    struct Job {
+      FilteredCache* slot;
+      const ImageData* img;
+      int frame;
+      raster::Placement p;
+    } job{slot, img.get(), frame, p};
+    raster::for_pieces(box.y0, box.y1, 32, [](void* ctx, int y0, int y1) {
+      auto& j = *static_cast<Job*>(ctx);
+      raster::Box rows = j.slot->box;
+      rows.y0 = y0;
+      rows.y1 = y1;
+      raster::draw_filtered(j.slot->pixels.data(), SCREEN_W, rows, *j.img, j.frame, j.p);
+    }, &job);
+    slot->ready = true;
+  }
+  drawlist::add_pixels(t, slot->pixels.data(), SCREEN_W, slot->box, pt);
+  return true;
+}
+
 // Each backend draws what the public calls below have placed, painted and clipped: the software one into
 // g_frame through the draw list, the accelerated one through SDL's renderer into its target texture.
 struct Backend {
@@ -142,8 +207,10 @@ void software_clear(uint32_t argb) {
 
 void software_image(const Image& img, int frame, const raster::Target& t, const raster::Placement& p,
                     const raster::Paint& pt) {
-  const bool replaces = pt.blend == BLEND_SOLID && pt.r >= 255 && pt.g >= 255 && pt.b >= 255 && p.valid &&
-                        frame >= 0 && frame < static_cast<int>(img->frames.size()) &&
+  // Blending such a picture untinted at full alpha, one texel on each pixel, is the same copy (the menu's sky).
+  const bool copies = pt.blend == BLEND_SOLID || (pt.blend == BLEND_ALPHA && pt.alpha >= 1.0f && p.axis_aligned_unit());
+  const bool replaces = copies && pt.r >= 255 && pt.g >= 255 && pt.b >= 255 && p.valid && frame >= 0 &&
+                        frame < static_cast<int>(img->frames.size()) &&
                         img->frames[static_cast<size_t>(frame)].opaque && !t.clip.empty();
   if (replaces) {
     const auto key = placement_key(p);
@@ -162,6 +229,7 @@ void software_image(const Image& img, int frame, const raster::Target& t, const 
     }
     return;
   }
+  if (draw_kept_filtered(img, frame, t, p, pt)) return;
   drawlist::add_cell(t, img, frame, p, pt);
 }
 
@@ -371,6 +439,8 @@ void graphics_reset() {
   std::fill(g_frame.begin(), g_frame.end(), 0xFF000000u);
   g_frame_stale = false;
   g_cover = CoverCache{};
+  g_filtered = {};
+  g_filtered_clock = 0;
   images_reset();
 }
 

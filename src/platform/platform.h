@@ -125,6 +125,9 @@ void draw_oval(float x, float y, float w, float h);
 bool images_collide(const Image& img1, float x1, float y1, int f1, const Image& img2, float x2, float y2, int f2);
 bool images_collide_transformed(const Image& img1, float x1, float y1, int f1, float rot1, float sx1, float sy1,
                                 const Image& img2, float x2, float y2, int f2, float rot2, float sx2, float sy2);
+// How far a solid pixel of the frame, so drawn, can lie from its position, whatever the turn: two frames whose
+// positions are further apart than their reaches added and 2 pixels never collide. 0 for a frame with nothing solid.
+double collision_reach(const Image& img, int frame, float sx, float sy);
 
 // Metrics of the platform's default font: 8 pixels per character, 16 pixels high at scale 1.
 int text_width(const std::string& text);

@@ -292,6 +292,45 @@ inline __m128i mod_vector(const OpLight& o) {
               a = static_cast<short>(o.m.a);
   return _mm_setr_epi16(b, g, r, a, b, g, r, a);
 }
+// Two source pixels (16-bit lanes 0..3 and 4..7) tinted by `mod`, then blended onto two screen pixels by the
+// operation: premultiplied "over", or additive light. A clear source leaves the screen exactly as it was.
+template <class Op>
+inline __m128i blend_px_pair(__m128i px, __m128i dst, __m128i mod) {
+  const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+  px = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(px, mod), c128), 8);
+  if constexpr (kVectorLight<Op>) {
+    // Additive light: the tinted source adds to the screen, saturating; the screen stays opaque.
+    const __m128i sum = _mm_adds_epu16(px, dst);
+    const __m128i opaque = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+    const __m128i out = _mm_or_si128(sum, opaque);
+    return _mm_packus_epi16(out, out);
+  }
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xFF), 0xFF);
+  __m128i keep = _mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(c255, alpha)), c128);
+  keep = _mm_srli_epi16(_mm_add_epi16(keep, _mm_srli_epi16(keep, 8)), 8);
+  const __m128i out = _mm_add_epi16(px, keep);
+  return _mm_packus_epi16(out, out);
+}
+
+// Unscaled, unturned pixels s[0 .. n) onto d[0 .. n), two at a time: the same arithmetic as one at a time.
+template <class Op>
+void unit_run_vector(uint32_t* d, const uint32_t* s, int n, const Op& op) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i mod = mod_vector(op);
+  int x = 0;
+  for (; x + 1 < n; x += 2) {
+    uint64_t src2;
+    std::memcpy(&src2, s + x, 8);
+    if (src2 == 0) continue;
+    uint64_t pair;
+    std::memcpy(&pair, d + x, 8);
+    const __m128i px = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(src2)), zero);
+    const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(pair)), zero);
+    pair = static_cast<uint64_t>(_mm_cvtsi128_si64(blend_px_pair<Op>(px, dst, mod)));
+    std::memcpy(d + x, &pair, 8);
+  }
+  if (x < n && s[x] != 0) op(d[x], s[x]);
+}
 #else
 template <class Op>
 constexpr bool kVectorOver = false;
@@ -313,7 +352,11 @@ void cell_rows(const Target& t, const ImageData::Frame& f, int stride, const Pla
       for (int x = lo & ~15; x < hi + 16; x += 16) __builtin_prefetch(next + std::min(x, b.x1 - 1), 1);
     }
     int64_t u = p.u_at(lo, y), v = p.v_at(lo, y);
-    if constexpr (S == Sampling::Unit) {
+    if constexpr (S == Sampling::Unit && kVectorOver<Op>) {
+#if defined(__SSE2__)
+      unit_run_vector(d + lo, src + ((v >> FRAC) + 1) * stride + (u >> FRAC) + 1, hi - lo, op);
+#endif
+    } else if constexpr (S == Sampling::Unit) {
       const uint32_t* s = src + ((v >> FRAC) + 1) * stride + (u >> FRAC) + 1;
       for (int x = lo; x < hi; ++x) {
         uint32_t px = s[x - lo];
@@ -332,7 +375,7 @@ void cell_rows(const Target& t, const ImageData::Frame& f, int stride, const Pla
       // 16-bit lanes: filter, tint, then "over".
       u -= ONE / 2;
       v -= ONE / 2;
-      const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+      const __m128i zero = _mm_setzero_si128();
       const __m128i c256 = _mm_set1_epi16(256);
       const __m128i left_sign = _mm_setr_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
       const __m128i left_full = _mm_setr_epi16(256, 256, 256, 256, 0, 0, 0, 0);
@@ -365,22 +408,7 @@ void cell_rows(const Target& t, const ImageData::Frame& f, int stride, const Pla
       };
       // Premultiplied "over" of two pixels (lanes 0..3 and 4..7) onto two screen pixels. A clear source
       // leaves the screen exactly as it was, so no test is needed.
-      auto blend_pair = [&](__m128i sum2, __m128i dst) {
-        __m128i px = _mm_srli_epi16(sum2, 8);
-        px = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(px, mod), c128), 8);
-        if constexpr (kVectorLight<Op>) {
-          // Additive light: the tinted source adds to the screen, saturating; the screen stays opaque.
-          const __m128i sum = _mm_adds_epu16(px, dst);
-          const __m128i opaque = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
-          const __m128i out = _mm_or_si128(sum, opaque);
-          return _mm_packus_epi16(out, out);
-        }
-        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xFF), 0xFF);
-        __m128i keep = _mm_add_epi16(_mm_mullo_epi16(dst, _mm_sub_epi16(c255, alpha)), c128);
-        keep = _mm_srli_epi16(_mm_add_epi16(keep, _mm_srli_epi16(keep, 8)), 8);
-        const __m128i out = _mm_add_epi16(px, keep);
-        return _mm_packus_epi16(out, out);
-      };
+      auto blend_pair = [&](__m128i sum2, __m128i dst) { return blend_px_pair<Op>(_mm_srli_epi16(sum2, 8), dst, mod); };
       int x = lo;
       for (; x + 1 < hi; x += 2, u += 2 * p.dudx, v += 2 * p.dvdx) {
         const Taps ta = taps(u, v), tb = taps(u + p.dudx, v + p.dvdx);
@@ -529,6 +557,41 @@ void draw_cell(const Target& t, const ImageData& img, int frame, const Placement
       cell_rows<Sampling::Bilinear>(t, f, stride, p, b, w, h, op);
     else
       cell_rows<Sampling::Nearest>(t, f, stride, p, b, w, h, op);
+  });
+}
+
+bool splits(const ImageData& img, const Placement& p, const Paint& paint) {
+#if defined(__SSE2__)
+  return p.valid && img.filtered && !p.axis_aligned_unit() && (paint.blend == 3 || paint.blend == 4);
+#else
+  (void)img, (void)p, (void)paint;
+  return false;
+#endif
+}
+
+void draw_filtered(uint32_t* out, int stride, const Box& b, const ImageData& img, int frame, const Placement& p) {
+  for (int y = b.y0; y < b.y1; ++y) std::fill_n(out + static_cast<ptrdiff_t>(y) * stride + b.x0, b.x1 - b.x0, 0u);
+  // "Over" at full alpha onto clear pixels leaves the filtered pixel itself.
+  draw_cell(Target{out, stride, b}, img, frame, p, Paint{3, 255, 255, 255, 1.0f});
+}
+
+void draw_pixels(const Target& t, const uint32_t* src, int stride, const Box& b, const Paint& paint) {
+  const Box r = intersect(b, t.clip);
+  if (r.empty()) return;
+  with_op(paint, [&](auto op) {
+    using Op = decltype(op);
+    for (int y = r.y0; y < r.y1; ++y) {
+      uint32_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.stride + r.x0;
+      const uint32_t* s = src + static_cast<ptrdiff_t>(y) * stride + r.x0;
+      if constexpr (kVectorOver<Op>) {
+#if defined(__SSE2__)
+        unit_run_vector(d, s, r.x1 - r.x0, op);
+#endif
+      } else {
+        for (int x = 0; x < r.x1 - r.x0; ++x)
+          if (!Op::skip_clear || s[x] != 0) op(d[x], s[x]);
+      }
+    }
   });
 }
 

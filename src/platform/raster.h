@@ -66,6 +66,15 @@ struct Target {
 void for_pieces(int begin, int end, int piece, void (*fn)(void* ctx, int i0, int i1), void* ctx);
 
 void draw_cell(const Target& t, const ImageData& img, int frame, const Placement& p, const Paint& paint);
+// Whether draw_cell filters this drawing in a way that draw_filtered and draw_pixels can split in two: a turned
+// or scaled, filtered cell blended by "over" or additive light.
+bool splits(const ImageData& img, const Placement& p, const Paint& paint);
+// The cell as draw_cell filters it for such a drawing, before tint and blending: premultiplied pixels written
+// over the box `b` of `out` (laid out like the frame, row y at out + y * stride), clear where it draws nothing.
+void draw_filtered(uint32_t* out, int stride, const Box& b, const ImageData& img, int frame, const Placement& p);
+// Such pixels (row y at src + y * stride) blended into the target over box `b`, one on each screen pixel, tinted
+// and blended as the paint says: with what draw_filtered made, exactly the pixels draw_cell makes.
+void draw_pixels(const Target& t, const uint32_t* src, int stride, const Box& b, const Paint& paint);
 // A w x h rectangle or the ellipse inside it, the placement's object coordinates being (0..w, 0..h).
 void draw_rect(const Target& t, const Placement& p, double w, double h, const Paint& paint);
 void draw_oval(const Target& t, const Placement& p, double w, double h, const Paint& paint);

@@ -1,4 +1,5 @@
-// The PostgreSQL store: a pool of connections opened as needed; an insert ranks under a per-map lock.
+// The PostgreSQL store: a pool of connections opened as needed; inserts into a map rank under its lock, those
+// arriving together in one transaction.
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -7,8 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
+#include <map>
 #include <mutex>
 
+#include "scores/group_commit.h"
 #include "scores/log.h"
 #include "scores/store.h"
 
@@ -34,20 +38,119 @@ const char* const SCHEMA =
     "CREATE TABLE IF NOT EXISTS replays (score_id BIGINT PRIMARY KEY, recording BYTEA NOT NULL,"
     " uploaded TIMESTAMPTZ NOT NULL DEFAULT now());";
 
-// Ranking counts the rows ahead of the new one; the advisory lock makes inserts into one map wait for
-// each other, so two records arriving together get different, gap-free ranks.
-const char* const INSERT_SQL =
-    "WITH locked AS (SELECT pg_advisory_xact_lock(hashtext($1))),"
-    " added AS (INSERT INTO scores (map, nick, time, score, version, checksum, date, upload_key)"
-    "  SELECT $1, $2, $3::int, $4::int, $5, $6::int, $7::bigint, $8 FROM locked RETURNING id)"
-    " SELECT id FROM added";
-const char* const RANK_SQL =
-    "SELECT COUNT(*) FROM scores WHERE map = $1 AND (time < $2::int OR (time = $2::int AND id <= $3::bigint))"
-    " AND proof <> 'rejected'";
-const char* const PAGE_SQL =
-    "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = $1 AND proof <> 'rejected'"
-    " ORDER BY time, id LIMIT $2::int OFFSET $3::bigint";
-const char* const COUNT_SQL = "SELECT COUNT(*) FROM scores WHERE map = $1 AND proof <> 'rejected'";
+// Every field of a record, its proof's too. A rejected record is in no bucket (it leaves them in the
+// transaction that rejects it) and every statement that counts or lists rows itself passes it over.
+#define PROOF_FIELDS "map, nick, time, score, version, checksum, date, id, upload_key, proof, proof_note"
+
+// Made together with its first counts (fill_buckets_sql), so a table of buckets is never there without them.
+const char* const BUCKETS_SCHEMA =
+    "CREATE TABLE score_buckets (map TEXT NOT NULL, level SMALLINT NOT NULL, bucket INTEGER NOT NULL,"
+    " records BIGINT NOT NULL, PRIMARY KEY (map, level, bucket))";
+
+// Inserts into one map wait for each other on this lock (the same one whichever service takes them), so
+// records arriving together get different, gap-free ranks.
+const char* const LOCK_MAP_SQL = "SELECT pg_advisory_xact_lock(hashtext($1))";
+const char* const COUNT_SQL =
+    "SELECT COALESCE((SELECT records FROM score_buckets WHERE map = $1 AND level = 0 AND bucket = 0), 0)";
+const char* const MAPS_SQL = "SELECT map, records FROM score_buckets WHERE level = 0 AND records > 0 ORDER BY map";
+// Adds counts to buckets: $2 levels, $3 buckets and $4 records as arrays of the same length.
+const char* const ADD_BUCKETS_SQL =
+    "INSERT INTO score_buckets (map, level, bucket, records)"
+    " SELECT $1, l, b, n FROM unnest($2::int[], $3::int[], $4::bigint[]) AS u(l, b, n)"
+    " ON CONFLICT (map, level, bucket) DO UPDATE SET records = score_buckets.records + EXCLUDED.records";
+const char* const PAGE_SQL = "SELECT " PROOF_FIELDS " FROM scores WHERE map = $1 AND proof <> 'rejected'"
+                             " ORDER BY time, id LIMIT $2::int OFFSET $3::bigint";
+// Pages that start deeper than this find their place through the buckets instead of skipping rows.
+constexpr int DEEP_PAGE = 1000;
+
+// Every map's records are counted in buckets of time at several levels, kept in the insert's
+// transaction: level 0 is the whole map (its count), and each further level splits a bucket of the
+// level above into 2^(SHIFT[l-1] - SHIFT[l]) buckets of 2^SHIFT[l] ms. So a rank is a sum over at most
+// a few hundred bucket rows plus a count of the rows within one 8 ms span, and a deep page skips only
+// rows of such a span, whatever the table holds; several services sharing the table see one truth.
+constexpr int SHIFT[] = {31, 21, 14, 7, 3};
+constexpr int LEVELS = static_cast<int>(std::size(SHIFT));
+
+// How many records of map $1 come before or at (`time`, `id`), SQL expressions of type int and bigint.
+std::string rank_expr(const std::string& time, const std::string& id) {
+  std::string sql = "(SELECT COALESCE(SUM(records), 0) FROM score_buckets WHERE map = $1 AND (false";
+  for (int l = 1; l < LEVELS; ++l) {
+    const std::string up = std::to_string(SHIFT[l - 1]), here = std::to_string(SHIFT[l]),
+                      split = std::to_string(SHIFT[l - 1] - SHIFT[l]);
+    sql += " OR (level = " + std::to_string(l) + " AND bucket >= ((" + time + " >> " + up + ") << " + split +
+           ") AND bucket < (" + time + " >> " + here + "))";
+  }
+  const std::string last = std::to_string(SHIFT[LEVELS - 1]);
+  return sql + ")) + (SELECT COUNT(*) FROM scores WHERE map = $1 AND time >= ((" + time + " >> " + last + ") << " +
+         last + ") AND (time, id) <= (" + time + ", " + id + ") AND proof <> 'rejected')";
+}
+
+// $1 map, $2 times, $3 ids: the rank of each (time, id), in the arrays' order.
+std::string ranks_sql() {
+  return "SELECT " + rank_expr("u.t", "u.id") +
+         " FROM unnest($2::int[], $3::bigint[]) WITH ORDINALITY AS u(t, id, n) ORDER BY u.n";
+}
+
+// $1 map, $2 count, $3 start: a page found in one statement (one snapshot) by walking down the levels:
+// at each, the last bucket within the one chosen above whose records before it are fewer than start-1;
+// then the rows from that 8 ms span on, skipping only the ones of the span that come before start.
+std::string deep_page_sql() {
+  std::string sql = "WITH p0 AS (SELECT 0 AS bucket, 0::bigint AS before)";
+  for (int l = 1; l < LEVELS; ++l) {
+    const std::string n = std::to_string(l), up = "p" + std::to_string(l - 1),
+                      split = std::to_string(SHIFT[l - 1] - SHIFT[l]);
+    sql += ", c" + n + " AS (SELECT b.bucket, " + up + ".before + SUM(b.records) OVER (ORDER BY b.bucket) - b.records" +
+           " AS before FROM score_buckets b, " + up + " WHERE b.map = $1 AND b.level = " + n + " AND b.bucket >= (" +
+           up + ".bucket << " + split + ") AND b.bucket < ((" + up + ".bucket + 1) << " + split +
+           ") AND b.records > 0), p" + n + " AS (SELECT bucket, before FROM c" + n +
+           " WHERE before < $3::bigint ORDER BY bucket DESC LIMIT 1)";
+  }
+  const std::string last = "p" + std::to_string(LEVELS - 1), shift = std::to_string(SHIFT[LEVELS - 1]);
+  return sql + " SELECT " PROOF_FIELDS " FROM scores WHERE map = $1 AND proof <> 'rejected'" +
+         " AND time >= (SELECT bucket << " + shift + " FROM " + last + ") ORDER BY time, id LIMIT $2::int" +
+         " OFFSET (SELECT $3::bigint - 1 - before FROM " + last + ")";
+}
+
+// Fills the buckets from the rows, once, for a table made before they were kept.
+std::string fill_buckets_sql() {
+  std::string sql = "INSERT INTO score_buckets (map, level, bucket, records) ";
+  for (int l = 0; l < LEVELS; ++l) {
+    const std::string shift = std::to_string(SHIFT[l]);
+    if (l > 0) sql += " UNION ALL ";
+    sql += "SELECT map, " + std::to_string(l) + ", time >> " + shift + ", COUNT(*) FROM scores WHERE proof <> 'rejected' GROUP BY map, time >> " +
+           shift;
+  }
+  return sql;
+}
+
+// Many records of one map in one statement: $2 to $7 are arrays of one length. Their ids are drawn in
+// the arrays' order.
+const char* const INSERT_MANY_SQL =
+    "INSERT INTO scores (map, nick, time, score, version, checksum, date, upload_key) SELECT $1, n, t, s, v, c, d, k"
+    " FROM unnest($2::text[], $3::int[], $4::int[], $5::text[], $6::int[], $7::bigint[], $8::text[]) WITH ORDINALITY"
+    " AS u(n, t, s, v, c, d, k, o) ORDER BY o RETURNING id";
+
+// An array literal of texts, each quoted, so any character but NUL stays itself.
+std::string text_array(const std::vector<std::string>& values) {
+  std::string out = "{";
+  for (const auto& v : values) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (const char ch : v) {
+      if (ch == '"' || ch == '\\') out += '\\';
+      out += ch;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
+std::string int_array(const std::vector<long long>& values) {
+  std::string out = "{";
+  for (const long long v : values) out += (out.size() > 1 ? "," : "") + std::to_string(v);
+  return out + "}";
+}
+
 // Under the address's lock (taken by its own statement, so that this one's snapshot sees the inserts of
 // whoever held it before): age out the address's old inserts (every address's, when $3), count the
 // rest, and add this one when there is room. Answers the count before it and the seconds until the
@@ -62,11 +165,11 @@ const char* const LIMIT_SQL =
     " added AS (INSERT INTO insert_limit (address, at) SELECT $1, t.now FROM recent, t WHERE recent.n < $2::int)"
     " SELECT recent.n, COALESCE(CEIL(EXTRACT(EPOCH FROM recent.first + interval '1 minute' - t.now)), 0)"
     " FROM recent, t";
-const char* const MAPS_SQL = "SELECT map, COUNT(*) FROM scores WHERE proof <> 'rejected' GROUP BY map ORDER BY map";
-#define PROOF_FIELDS "map, nick, time, score, version, checksum, date, id, upload_key, proof, proof_note"
+// The records of one state; the public table (every state but rejected) is page's.
 const char* const PROOF_PAGE_SQL =
-    "SELECT " PROOF_FIELDS " FROM scores WHERE map = $1 AND (proof = $2 OR ($2 = '' AND proof <> 'rejected'))"
-    " ORDER BY time, id LIMIT $3::int OFFSET $4::bigint";
+    "SELECT " PROOF_FIELDS " FROM scores WHERE map = $1 AND proof = $2 ORDER BY time, id LIMIT $3::int OFFSET $4::bigint";
+// The state a record leaves, and where it is counted.
+const char* const PROOF_OF_SQL = "SELECT map, time, proof FROM scores WHERE id = $1::bigint FOR UPDATE";
 const char* const KEYED_SQL =
     "SELECT " PROOF_FIELDS ", EXISTS (SELECT 1 FROM replays WHERE score_id = scores.id) FROM scores"
     " WHERE map = $1 AND upload_key = $2 ORDER BY id DESC LIMIT 1";
@@ -116,7 +219,13 @@ class PostgresStore : public ScoreStore {
       : conninfo_(conninfo),
         max_open_(std::max(1, limits.connections)),
         wait_(limits.wait),
-        answer_(std::max(limits.answer, std::chrono::milliseconds(100))) {
+        answer_(std::max(limits.answer, std::chrono::milliseconds(100))),
+        group_("postgresql",
+               [this](const auto& batch) {
+                 Lease c(*this);
+                 return store_batch(c, batch, true);
+               },
+               true, limits.wait) {
     // The first connection makes the table and tells at once whether the database can be reached.
     free_.push_back(connect(true, Clock::now() + answer_));
     open_ = 1;
@@ -125,43 +234,30 @@ class PostgresStore : public ScoreStore {
     for (PGconn* c : free_) PQfinish(c);
   }
 
-  int insert(const protocol::Record& r) override {
-    Lease c(*this);
-    const std::string time = std::to_string(r.time), score = std::to_string(r.score),
-                      checksum = std::to_string(r.checksum), date = std::to_string(r.date);
-    PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
-    try {
-      Result added(run(c, "insert", {r.map.c_str(), r.nick.c_str(), time.c_str(), score.c_str(), r.version.c_str(),
-                                     checksum.c_str(), date.c_str(), r.key.c_str()}));
-      const std::string id = PQgetvalue(added.r, 0, 0);
-      Result rank(run(c, "rank", {r.map.c_str(), time.c_str(), id.c_str()}));
-      const int position = std::atoi(PQgetvalue(rank.r, 0, 0));
-      PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
-      return position;
-    } catch (...) {
-      rollback(c);
-      throw;
+  int insert(const protocol::Record& r) override { return group_.insert(r); }
+
+  void load(const std::vector<protocol::Record>& records) override {
+    std::map<std::string, std::vector<const protocol::Record*>> by_map;
+    for (const auto& r : records) by_map[r.map].push_back(&r);
+    for (const auto& [map, all] : by_map) {
+      for (std::size_t from = 0; from < all.size(); from += 5000) {
+        Lease c(*this);
+        store_batch(c, {all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(std::min(all.size(), from + 5000))},
+                    false);
+      }
     }
   }
 
+  // Pages near the top skip rows; deeper ones find their place through the buckets.
   std::vector<protocol::Record> page(const std::string& map, int start, int count) override {
     Lease c(*this);
-    const std::string limit = std::to_string(count), offset = std::to_string(static_cast<long long>(start) - 1);
-    Result res(run(c, "page", {map.c_str(), limit.c_str(), offset.c_str()}));
-    std::vector<protocol::Record> out;
-    for (int i = 0; i < PQntuples(res.r); ++i) {
-      protocol::Record r;
-      r.map = PQgetvalue(res.r, i, 0);
-      r.nick = PQgetvalue(res.r, i, 1);
-      r.time = std::atoi(PQgetvalue(res.r, i, 2));
-      r.score = std::atoi(PQgetvalue(res.r, i, 3));
-      r.version = PQgetvalue(res.r, i, 4);
-      r.checksum = std::atoi(PQgetvalue(res.r, i, 5));
-      r.date = std::atoll(PQgetvalue(res.r, i, 6));
-      r.position = start + i;
-      out.push_back(std::move(r));
+    const std::string limit = std::to_string(count);
+    if (start <= DEEP_PAGE) {
+      const std::string offset = std::to_string(static_cast<long long>(start) - 1);
+      return read_page(c, "page", {map.c_str(), limit.c_str(), offset.c_str()}, start);
     }
-    return out;
+    const std::string from = std::to_string(start);
+    return read_page(c, "deep_page", {map.c_str(), limit.c_str(), from.c_str()}, start);
   }
 
   int count(const std::string& map) override {
@@ -181,6 +277,7 @@ class PostgresStore : public ScoreStore {
 
   std::vector<protocol::Record> proof_page(const std::string& map, int start, int count,
                                            std::string_view proof) override {
+    if (proof.empty()) return page(map, start, count);
     Lease c(*this);
     const std::string which(proof), limit = std::to_string(count),
         offset = std::to_string(static_cast<long long>(start) - 1);
@@ -212,7 +309,35 @@ class PostgresStore : public ScoreStore {
   void set_proof(int64_t id, std::string_view proof, const std::string& note) override {
     Lease c(*this);
     const std::string row = std::to_string(id), state(proof);
-    PQclear(run(c, "set_proof", {row.c_str(), state.c_str(), note.c_str()}, PGRES_COMMAND_OK));
+    PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
+    try {
+      Result was(run(c, "proof_of", {row.c_str()}));
+      int delta = 0;
+      if (PQntuples(was.r) == 1) {
+        const bool was_rejected = std::string_view(PQgetvalue(was.r, 0, 2)) == protocol::PROOF_REJECTED;
+        const bool rejected = proof == protocol::PROOF_REJECTED;
+        delta = was_rejected == rejected ? 0 : rejected ? -1 : 1;
+      }
+      const std::string map = delta ? PQgetvalue(was.r, 0, 0) : "";
+      // Under the map's lock, as an insert's ranks are counted, so they never see half a change.
+      if (delta) PQclear(run(c, "lock_map", {map.c_str()}));
+      PQclear(run(c, "set_proof", {row.c_str(), state.c_str(), note.c_str()}, PGRES_COMMAND_OK));
+      if (delta) {
+        const int time = std::atoi(PQgetvalue(was.r, 0, 1));
+        std::vector<long long> levels, numbers, counts;
+        for (int l = 0; l < LEVELS; ++l) {
+          levels.push_back(l);
+          numbers.push_back(time >> SHIFT[l]);
+          counts.push_back(delta);
+        }
+        const std::string bl = int_array(levels), bn = int_array(numbers), ba = int_array(counts);
+        PQclear(run(c, "add_buckets", {map.c_str(), bl.c_str(), bn.c_str(), ba.c_str()}, PGRES_COMMAND_OK));
+      }
+      PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
+    } catch (...) {
+      rollback(c);
+      throw;
+    }
   }
 
   std::optional<std::string> upload(int64_t id, std::string_view proof) override {
@@ -239,6 +364,9 @@ class PostgresStore : public ScoreStore {
     const char* sweep = charges_.fetch_add(1) % 256 == 0 ? "true" : "false";
     PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
     try {
+      // A count of recent inserts lost to a power cut only lets an address insert a little more for a
+      // minute: it need not wait for its own sync, which would cost every insert a second one.
+      PQclear(run(c, "SET LOCAL synchronous_commit = off", {}, PGRES_COMMAND_OK));
       PQclear(run(c, "limit_lock", {address.c_str()}));
       Result res(run(c, "limit", {address.c_str(), limit.c_str(), sweep}));
       PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
@@ -277,6 +405,71 @@ class PostgresStore : public ScoreStore {
     r.proof = PQgetvalue(res, i, 9);
     r.proof_note = PQgetvalue(res, i, 10);
     return r;
+  }
+
+  // Stores records of one map in one transaction, under the map's lock, with three statements whatever
+  // their number; when `ranked`, answers their ranks, each as if it had been inserted alone, in order.
+  std::vector<int> store_batch(Lease& c, const std::vector<const protocol::Record*>& batch, bool ranked) {
+    const std::string& map = batch.front()->map;
+    std::vector<std::string> nicks, versions, keys;
+    std::vector<long long> times, scores, checksums, dates;
+    std::map<std::pair<int, int>, long long> buckets;  // records added per (level, bucket)
+    for (const protocol::Record* r : batch) {
+      nicks.push_back(r->nick);
+      versions.push_back(r->version);
+      keys.push_back(r->key);
+      times.push_back(r->time);
+      scores.push_back(r->score);
+      checksums.push_back(r->checksum);
+      dates.push_back(r->date);
+      for (int l = 0; l < LEVELS; ++l) ++buckets[{l, r->time >> SHIFT[l]}];
+    }
+    std::vector<long long> levels, numbers, added;
+    for (const auto& [key, n] : buckets) {
+      levels.push_back(key.first);
+      numbers.push_back(key.second);
+      added.push_back(n);
+    }
+    const std::string n = text_array(nicks), t = int_array(times), s = int_array(scores), v = text_array(versions),
+                      k = int_array(checksums), d = int_array(dates), bl = int_array(levels), bn = int_array(numbers),
+                      ba = int_array(added), u = text_array(keys);
+    PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
+    try {
+      PQclear(run(c, "lock_map", {map.c_str()}));
+      Result rows(run(c, "insert_many", {map.c_str(), n.c_str(), t.c_str(), s.c_str(), v.c_str(), k.c_str(), d.c_str(), u.c_str()}));
+      PQclear(run(c, "add_buckets", {map.c_str(), bl.c_str(), bn.c_str(), ba.c_str()}, PGRES_COMMAND_OK));
+      std::vector<int> ranks;
+      if (ranked) {
+        // Ids are drawn in the order given, so the smallest is the first record's.
+        std::vector<long long> ids;
+        for (int i = 0; i < PQntuples(rows.r); ++i) ids.push_back(std::atoll(PQgetvalue(rows.r, i, 0)));
+        std::sort(ids.begin(), ids.end());
+        const std::string id_array = int_array(ids);
+        Result found(run(c, "ranks", {map.c_str(), t.c_str(), id_array.c_str()}));
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+          // The faster records stored after this one in the same transaction are counted too.
+          long long later = 0;
+          for (std::size_t j = i + 1; j < batch.size(); ++j) later += batch[j]->time < batch[i]->time;
+          ranks.push_back(static_cast<int>(std::atoll(PQgetvalue(found.r, static_cast<int>(i), 0)) - later));
+        }
+      }
+      PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
+      return ranks;
+    } catch (...) {
+      rollback(c);
+      throw;
+    }
+  }
+
+  std::vector<protocol::Record> read_page(Lease& c, const char* statement, std::initializer_list<const char*> params,
+                                          int start) {
+    Result res(run(c, statement, params));
+    std::vector<protocol::Record> out;
+    for (int i = 0; i < PQntuples(res.r); ++i) {
+      out.push_back(proof_row(res.r, i));
+      out.back().position = start + i;
+    }
+    return out;
   }
 
   // A transaction that failed is undone, unless its connection was dropped (which undoes it as well).
@@ -324,19 +517,41 @@ class PostgresStore : public ScoreStore {
     };
     auto command = [&](const std::string& sql, ExecStatusType want) { finish(PQsendQuery(c, sql.c_str()), want); };
     // Quiet the notices of an existing table.
-    command("SET client_min_messages = warning; SET statement_timeout = " + std::to_string(answer_.count()),
+    // Every statement is prepared and finds its rows through an index whatever its values, so planning
+    // each execution anew would only cost time (the deep page's plan takes longer to make than to run).
+    command("SET client_min_messages = warning; SET plan_cache_mode = force_generic_plan; SET statement_timeout = " +
+                std::to_string(answer_.count()),
             PGRES_COMMAND_OK);
     if (make_schema) {
       // The lock keeps two services starting together apart.
       command("SELECT pg_advisory_lock(7357001)", PGRES_TUPLES_OK);
+      bool fill = false;
+      {
+        bool timed_out = false;
+        PGresult* r = PQsendQuery(c, "SELECT to_regclass('score_buckets') IS NULL") ? await_result(c, deadline, timed_out)
+                                                                                     : nullptr;
+        fill = r && PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "t";
+        PQclear(r);
+      }
       command(SCHEMA, PGRES_COMMAND_OK);
+      // A table from before the buckets were kept gets them once, however long its rows take to count;
+      // the table lock keeps out inserts meanwhile.
+      if (fill) {
+        deadline = Clock::now() + std::chrono::minutes(30);
+        command(std::string("BEGIN; SET LOCAL statement_timeout = 0; LOCK TABLE scores IN SHARE MODE; ") +
+                    BUCKETS_SCHEMA + "; " + fill_buckets_sql() + "; COMMIT",
+                PGRES_COMMAND_OK);
+      }
       command("SELECT pg_advisory_unlock(7357001)", PGRES_TUPLES_OK);
     }
+    static const std::string ranks = ranks_sql(), deep_page = deep_page_sql();
     const std::pair<const char*, const char*> statements[] = {
-        {"insert", INSERT_SQL}, {"rank", RANK_SQL},   {"page", PAGE_SQL},          {"count", COUNT_SQL},
-        {"maps", MAPS_SQL},     {"limit", LIMIT_SQL}, {"limit_lock", LIMIT_LOCK_SQL},
-        {"proof_page", PROOF_PAGE_SQL}, {"keyed", KEYED_SQL}, {"add_upload", ADD_UPLOAD_SQL},
-        {"set_proof", SET_PROOF_SQL}, {"upload", UPLOAD_SQL}, {"unjudged", UNJUDGED_SQL}};
+        {"insert_many", INSERT_MANY_SQL}, {"ranks", ranks.c_str()},       {"page", PAGE_SQL},
+        {"deep_page", deep_page.c_str()}, {"count", COUNT_SQL},           {"maps", MAPS_SQL},
+        {"limit", LIMIT_SQL},             {"limit_lock", LIMIT_LOCK_SQL}, {"lock_map", LOCK_MAP_SQL},
+        {"add_buckets", ADD_BUCKETS_SQL}, {"proof_page", PROOF_PAGE_SQL}, {"proof_of", PROOF_OF_SQL},
+        {"keyed", KEYED_SQL},             {"add_upload", ADD_UPLOAD_SQL}, {"set_proof", SET_PROOF_SQL},
+        {"upload", UPLOAD_SQL},           {"unjudged", UNJUDGED_SQL}};
     for (const auto& [name, sql] : statements) finish(PQsendPrepare(c, name, sql, 0, nullptr), PGRES_COMMAND_OK);
     return c;
   }
@@ -461,6 +676,8 @@ class PostgresStore : public ScoreStore {
   std::vector<PGconn*> free_;
   int open_ = 0;  // connections lent out or free, counted under mutex_
   std::atomic<unsigned> charges_{0};
+  // Inserts into one map that arrive together share a transaction: one lock and one sync for all.
+  GroupCommit group_;
 };
 
 }  // namespace

@@ -33,12 +33,18 @@ bool servable_map_name(const std::string& name) {
 
 // Whether the game offers the folder on its Time Attack page, the only place records come from: not the
 // level template, nor a level whose config.txt says "ARCADE: 0", read as the game reads it.
-bool time_attack_level(const std::filesystem::path& folder) {
+// Its proper name too (STORY_NAME, as UTF-8), which the pages show; the folder name when it names none.
+bool time_attack_level(const std::filesystem::path& folder, std::string& title) {
   if (folder.filename() == "PATTERN") return false;
   std::ifstream in(folder / "config.txt", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto lines = keyvalue::lines(bytes);
-  return keyvalue::find(keyvalue::select(lines, "ALL", 0), "ARCADE") != "0";
+  const auto all = keyvalue::select(lines, "ALL", 0);
+  const std::string name = keyvalue::find(all, "STORY_NAME").value_or("");
+  // The game's texts are one byte per character.
+  title = valid_utf8(name) ? name : nick_to_utf8(name).value_or("");
+  if (title.empty()) title = folder.filename().string();
+  return keyvalue::find(all, "ARCADE") != "0";
 }
 
 int64_t now_seconds() {
@@ -195,12 +201,13 @@ std::vector<GameMap> scan_game_maps(const std::string& game_root, std::ostream& 
     if (!it->is_directory(ec)) continue;
     const std::string name = it->path().filename().string();
     const auto sum = map_data_checksum(game_root, name);
-    if (!sum || !time_attack_level(it->path())) continue;
+    std::string title;
+    if (!sum || !time_attack_level(it->path(), title)) continue;
     if (!servable_map_name(name)) {
       log << "skipping level folder \"" << name << "\": its name cannot travel in a highscore request\n";
       continue;
     }
-    out.push_back({name, *sum});
+    out.push_back({name, *sum, title});
   }
   std::sort(out.begin(), out.end(), [](const GameMap& a, const GameMap& b) { return a.name < b.name; });
   return out;
@@ -216,7 +223,10 @@ ScoreService::ScoreService(StoreFactory open_store, std::vector<GameMap> maps, S
   limits.upload_path = std::string(protocol::REPLAY_PATH);
   limits.max_upload_body = protocol::MAX_REPLAY_BYTES;
   server_ = std::make_unique<http::Server>(limits);
-  for (auto& m : maps) maps_[m.name] = m.checksum;
+  for (auto& m : maps) {
+    maps_[m.name] = m.checksum;
+    titles_[m.name] = m.title;
+  }
   if (!options_.verify.game_binary.empty())
     verifier_ = std::make_unique<Verifier>(
         options_.verify, [this](const Record& r, std::string_view proof, const std::string& note) {
@@ -226,6 +236,11 @@ ScoreService::ScoreService(StoreFactory open_store, std::vector<GameMap> maps, S
 }
 
 ScoreService::~ScoreService() { stop(); }
+
+std::string ScoreService::title_of(const std::string& map) const {
+  const auto it = titles_.find(map);
+  return it != titles_.end() && !it->second.empty() ? it->second : map;
+}
 
 int ScoreService::start() {
   server_->set_connection_counter([this](int change) {
@@ -465,7 +480,7 @@ void ScoreService::routes() {
     const bool verified_only = verified_param(req);
     std::vector<MapBoard> boards;
     for (const auto& m : map_list()) {
-      MapBoard b{m.map, m.records, {}};
+      MapBoard b{m.map, title_of(m.map), m.records, {}};
       if (m.records > 0) b.top = shown_page(m.map, 1, 10, verified_only);
       boards.push_back(std::move(b));
     }
@@ -512,7 +527,8 @@ void ScoreService::routes() {
     const int shown = std::min(*page, last);
     const bool verified_only = verified_param(req);
     const auto records = shown_page(map, (shown - 1) * size + 1, size, verified_only);
-    res.set_content(render_map_page(map, total, shown, size, records, verified_only), "text/html; charset=utf-8");
+    res.set_content(render_map_page(map, title_of(map), total, shown, size, records, verified_only),
+                    "text/html; charset=utf-8");
   });
 
   // For a load balancer or systemd watchdog script: one cheap query, plain text.

@@ -29,6 +29,7 @@ struct Response;
 struct GameMap {
   std::string name;
   int32_t checksum = 0;
+  std::string title;  // the level's proper name for the pages; the folder name when it has none
 };
 
 // Every level folder of <game_root>/data that the game offers for Time Attack and that has its four data
@@ -101,6 +102,9 @@ class ScoreService {
 
   StoreFactory open_store_;
   std::map<std::string, int32_t> maps_;
+  std::map<std::string, std::string> titles_;  // the pages' names of the served maps
+  // The proper name of a map; the folder name of one not served or without a name.
+  std::string title_of(const std::string& map) const;
   ServiceOptions options_;
   ServiceMetrics metrics_;
   std::unique_ptr<http::Server> server_;

@@ -39,8 +39,13 @@ struct MapCount {
 class ScoreStore {
  public:
   virtual ~ScoreStore() = default;
-  // Stores the record (time, score, map, nick, version, checksum, date) and returns its 1-based rank.
+  // Stores the record (time, score, map, nick, version, checksum, date) and returns its 1-based rank;
+  // answered once the record is durable.
   virtual int insert(const protocol::Record& r) = 0;
+  // Stores many records at once without telling their ranks: for growing a table to measure it.
+  virtual void load(const std::vector<protocol::Record>& records) {
+    for (const auto& r : records) insert(r);
+  }
   // Records at ranks start .. start + count - 1 (fewer at the end), with their positions set.
   virtual std::vector<protocol::Record> page(const std::string& map, int start, int count) = 0;
   virtual int count(const std::string& map) = 0;
@@ -94,7 +99,8 @@ class ScoreStore {
 
 // How long a request waits for the database, and how many it may use at once.
 struct StoreLimits {
-  // PostgreSQL connections, opened as requests need them; the service passes its thread count.
+  // PostgreSQL connections, opened as requests need them, and SQLite's read connections (half as many,
+  // one to four); the service passes its thread count.
   int connections = 8;
   // Longest wait for a free connection (or, in SQLite, for the one connection); then the operation
   // fails with a connect StoreError, so a busy database answers an error instead of holding the client.

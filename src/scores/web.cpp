@@ -100,7 +100,7 @@ std::string render_index(const std::vector<MapBoard>& boards, bool verified_only
   out += proof_switch("/", verified_only);
   if (boards.empty()) out += "<section><p class=\"empty\">No maps are served.</p></section>\n";
   for (const auto& b : boards) {
-    out += "<section><h2><a href=\"" + map_link(b.map, 0, verified_only) + "\">" + html_escape(b.map) +
+    out += "<section><h2><a href=\"" + map_link(b.map, 0, verified_only) + "\">" + html_escape(b.title) +
            "</a> <span class=\"count\">" + std::to_string(b.records) + (b.records == 1 ? " record" : " records") +
            "</span></h2>\n";
     out += table(b.top, verified_only);
@@ -109,11 +109,11 @@ std::string render_index(const std::vector<MapBoard>& boards, bool verified_only
   return out + FOOT;
 }
 
-std::string render_map_page(const std::string& map, int total, int page, int page_size,
+std::string render_map_page(const std::string& map, const std::string& title, int total, int page, int page_size,
                             const std::vector<protocol::Record>& records, bool verified_only) {
   const int pages = total > 0 ? (total + page_size - 1) / page_size : 1;
-  std::string out = head(map + " - Pellaron highscores");
-  out += "<section><h2>" + html_escape(map) + " <span class=\"count\">" + std::to_string(total) +
+  std::string out = head(title + " - Pellaron highscores");
+  out += "<section><h2>" + html_escape(title) + " <span class=\"count\">" + std::to_string(total) +
          (total == 1 ? " record" : " records") + ", page " + std::to_string(page) + " of " + std::to_string(pages) +
          "</span></h2>\n";
   out += proof_switch(map_href(map), verified_only);

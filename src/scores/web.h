@@ -7,7 +7,8 @@
 #include "protocol/protocol.h"
 
 struct MapBoard {
-  std::string map;
+  std::string map;    // the folder name: links and the game's requests
+  std::string title;  // the level's proper name: what the page shows
   int records = 0;
   std::vector<protocol::Record> top;  // nicks in UTF-8
 };
@@ -15,7 +16,7 @@ struct MapBoard {
 // verified_only: the tables hold the verified records alone, and the switch offers every record.
 std::string render_index(const std::vector<MapBoard>& boards, bool verified_only = false);
 // One page of a map's whole table; page counts from 1.
-std::string render_map_page(const std::string& map, int total, int page, int page_size,
+std::string render_map_page(const std::string& map, const std::string& title, int total, int page, int page_size,
                             const std::vector<protocol::Record>& records, bool verified_only = false);
 // The operator's page: rejected records with the first difference their replay found.
 std::string render_rejected_page(const std::vector<protocol::Record>& rejected);

@@ -599,3 +599,58 @@ TEST_F(Graphics, RepeatedFullScreenSolidDrawsMatchFreshDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drawings whose pixels are kept from earlier frames (an opaque full-screen picture blended at full alpha, a
+// big turned and scaled picture at the same place under a changing tint) give exactly the pixels of a first
+// drawing of a twin image, which nothing was kept for, over any background.
+TEST_F(Graphics, KeptDrawingsMatchFreshDrawingsOfATwin) {
+  std::vector<uint32_t> sky(static_cast<size_t>(SCREEN_W * SCREEN_H)), shade(64 * 64);
+  for (int y = 0; y < SCREEN_H; ++y)
+    for (int x = 0; x < SCREEN_W; ++x) sky[static_cast<size_t>(y * SCREEN_W + x)] = argb(255, x & 255, y & 255, (x * y) & 255);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      shade[static_cast<size_t>(y * 64 + x)] = argb((x * 4 + y) & 255, (x * 7) & 255, y * 3, 255 - x);
+  struct Layer {
+    Image img, twin;
+    int blend;
+    float scale, rotation, alpha;
+  };
+  std::vector<Layer> layers = {
+      {create_image(SCREEN_W, SCREEN_H, sky), create_image(SCREEN_W, SCREEN_H, sky), BLEND_ALPHA, 1, 0, 1},
+      {create_image(64, 64, shade), create_image(64, 64, shade), BLEND_ALPHA, 10, 33, 0.3f},
+      {create_image(64, 64, shade), create_image(64, 64, shade), BLEND_LIGHT, 7, -20, 0.6f},
+  };
+  for (auto& l : layers) {
+    mid_handle_image(l.img);
+    mid_handle_image(l.twin);
+  }
+  auto shot = [&](bool twin, int frame, std::size_t first_layer) {
+    set_clear_color(frame * 40, 0, 255 - frame * 40);
+    clear_screen();
+    for (std::size_t i = first_layer; i < layers.size(); ++i) {
+      const Layer& l = layers[i];
+      set_blend(l.blend);
+      set_alpha(l.alpha);
+      if (i == 0) set_color(255, 255, 255);
+      else set_color(255, 100 + 30 * frame, 50);
+      set_rotation(l.rotation);
+      set_scale(l.scale, l.scale);
+      draw_image(twin ? l.twin : l.img, i == 0 ? 512.0f : 500.25f, i == 0 ? 384.0f : 390.5f);
+    }
+    return std::vector<uint32_t>(frame_pixels(), frame_pixels() + SCREEN_W * SCREEN_H);
+  };
+  // Without the sky, the layers fall on the clear colour, which changes every frame.
+  for (std::size_t first_layer : {0u, 1u}) {
+    for (int frame = 0; frame < 3; ++frame) {
+      const auto first = shot(false, frame, first_layer);  // met after the twin: drawn as usual and noted
+      const auto kept = shot(false, frame, first_layer);   // met again: drawn from what was kept
+      const auto fresh = shot(true, frame, first_layer);   // the twin, met for the first time
+      EXPECT_EQ(first, fresh) << "frame " << frame << " from layer " << first_layer;
+      EXPECT_EQ(kept, fresh) << "frame " << frame << " from layer " << first_layer;
+    }
+  }
+}
+
+}  // namespace

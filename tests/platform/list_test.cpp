@@ -107,4 +107,34 @@ TEST_F(ListTest, ClearDuringIterationStopsTheWalkAndAddsDuringItFollowTheirEnd) 
   EXPECT_EQ(ids(list), (std::vector<int>{2, 0, 1}));
 }
 
+// Order keys let a pass find what was added since it looked, and tell an element from the same object put back.
+TEST_F(ListTest, OrderKeysFollowTheOrderAndNameOneElementEach) {
+  std::vector<std::pair<int, int64_t>> all;
+  list.each_from(list.first_order(), [&](const Ptr& p, int64_t k) { all.emplace_back(p->id, k); });
+  ASSERT_EQ(all.size(), 5u);
+  for (std::size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1].second, all[i].second);
+  const int64_t mark = list.next_order();
+  list.add_first(items[3]);
+  EXPECT_LT(list.first_order(), all[0].second);
+  list.remove(items[1]);
+  list.add_last(items[1]);  // the same object at a new place
+  list.add_last(items[2]);  // and one now twice in the list
+  EXPECT_FALSE(list.holds(items[1].get(), all[1].second));
+  EXPECT_TRUE(list.holds(items[2].get(), all[2].second));
+  std::vector<int> added;
+  list.each_from(mark, [&](const Ptr& p, int64_t) { added.push_back(p->id); });
+  EXPECT_EQ(added, (std::vector<int>{1, 2}));
+  // Removing takes the first occurrence: the one put in front, then the older of the two.
+  list.remove(items[3]);
+  EXPECT_TRUE(list.holds(items[3].get(), all[3].second));
+  list.remove(items[2]);
+  EXPECT_FALSE(list.holds(items[2].get(), all[2].second));
+  EXPECT_EQ(ids(list), (std::vector<int>{0, 3, 4, 1, 2}));
+  // A copy is a list of its own.
+  List<Item> copy = list;
+  copy.remove(items[0]);
+  EXPECT_TRUE(list.contains(items[0]));
+  EXPECT_EQ(ids(copy), (std::vector<int>{3, 4, 1, 2}));
+}
+
 }  // namespace

@@ -72,7 +72,9 @@ inline SpawnedScores spawn_scores(std::vector<std::string> args, const std::stri
 inline void make_game_tree(const std::string& root) {
   for (const std::string map : {"alpha", "Green Hills"}) {
     write_file(root + "/data/" + map + "/levels.txt", "[LEVEL_1]\nAIRPLANES: 1\n// " + map + "\n");
-    write_file(root + "/data/" + map + "/config.txt", "START_MONEY: 100\n");
+    // Only alpha has a proper name: the pages show Green Hills by its folder name.
+    write_file(root + "/data/" + map + "/config.txt",
+               std::string(map == "alpha" ? "STORY_NAME: Alpha Ridge\n" : "") + "START_MONEY: 100\n");
     write_file(root + "/data/" + map + "/airplanes.txt", "[A]\nIMAGE: a.png\n[B]\nIMAGE: a.png\n");
     write_file(root + "/data/" + map + "/bombs.txt", "[R]\nIMAGE: r.png\n");
   }

@@ -302,7 +302,8 @@ TEST_P(ServiceTest, LeaderboardPagesShowTopTenAndTheWholeTablePaged) {
   for (int i = 1; i <= 12; ++i) insert(record("P" + std::to_string(i), i * 61000));
   const std::string index = get_html("/");
   EXPECT_NE(index.find("name=\"viewport\""), std::string::npos);
-  EXPECT_NE(index.find("href=\"/map/Green%20Hills\""), std::string::npos);
+  EXPECT_NE(index.find("href=\"/map/Green%20Hills\">Green Hills<"), std::string::npos);
+  EXPECT_NE(index.find("href=\"/map/alpha\">Alpha Ridge<"), std::string::npos) << "the map's proper name";
   EXPECT_NE(index.find(">P10<"), std::string::npos);
   EXPECT_EQ(index.find(">P11<"), std::string::npos);  // top ten only
   EXPECT_NE(index.find("00:01:01"), std::string::npos);
@@ -312,6 +313,7 @@ TEST_P(ServiceTest, LeaderboardPagesShowTopTenAndTheWholeTablePaged) {
   EXPECT_NE(second.find(">P8<"), std::string::npos);
   EXPECT_EQ(second.find(">P9<"), std::string::npos);
   EXPECT_NE(second.find("page 2 of 3"), std::string::npos);
+  EXPECT_NE(second.find("<h2>Alpha Ridge <"), std::string::npos);
   EXPECT_NE(get_html("/map/Green%20Hills").find("No records yet"), std::string::npos);
   get_html("/map/nowhere", 404);
   // A page past the end shows the last page.
@@ -403,23 +405,32 @@ TEST_P(ServiceTest, ARequestWaitingForTheDatabaseIsAnsweredAfterABoundedWait) {
   start(quiet_options(), limits);
   ASSERT_TRUE(page("alpha", 1, 10).empty());  // the store is open and its table made
   AlphaLock lock(db());
-  // This insert holds the one connection while it waits for the lock.
-  std::atomic<bool> done{false};
-  int held = 0;
-  std::thread holder([&] {
-    held = insert(record("Held", 5000));
-    done = true;
-  });
-  // Reading needs no lock but the connection: once the insert holds it, a reader gives up after the
-  // bounded wait instead of waiting for the insert.
-  bool refused = false;
-  while (!done && !refused) refused = position_text(send(get_query("alpha", 1, 10))) == "-4";
+  // Two inserts at once: the first to come commits and its transaction waits for the lock; the other
+  // waits for the next commit, and gives up after the bounded wait instead of waiting for the first.
+  std::atomic<int> refusals{0}, finished{0};
+  int ranks[2] = {0, 0};
+  std::vector<std::thread> inserts;
+  for (int i = 0; i < 2; ++i) {
+    inserts.emplace_back([&, i] {
+      ranks[i] = insert(record("Held" + std::to_string(i), 5000));
+      if (ranks[i] == DATABASE_CONNECT_ERROR) ++refusals;
+      ++finished;
+    });
+  }
+  while (refusals == 0 && finished < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // A read waits as well in PostgreSQL, where the held insert has the one connection; SQLite's readers
+  // never wait for the writer.
+  const std::string read = send(get_query("alpha", 1, 10));
   lock.release();
-  holder.join();
-  EXPECT_TRUE(refused);
-  EXPECT_EQ(held, 1);  // the insert itself went through once the lock was free
+  for (auto& t : inserts) t.join();
+  EXPECT_EQ(read, GetParam() == "sqlite" ? "[records=0]" : position_answer(DATABASE_CONNECT_ERROR));
+  const int held = ranks[0] == DATABASE_CONNECT_ERROR ? 1 : 0;
+  EXPECT_EQ(ranks[held], 1);  // the held insert itself went through once the lock was free
+  EXPECT_EQ(ranks[1 - held], DATABASE_CONNECT_ERROR);
   EXPECT_FALSE(log_.matching("error: 04:DATABASE CONNECT ERROR: " + GetParam() + ": ").empty());
-  EXPECT_EQ(page("alpha", 1, 10).size(), 1u);
+  const auto table = page("alpha", 1, 10);
+  ASSERT_EQ(table.size(), 1u);  // the refused insert is not stored
+  EXPECT_EQ(table[0].nick, "Held" + std::to_string(held));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServiceTest, ::testing::Values("sqlite", "postgresql"),

@@ -308,6 +308,17 @@ double text_ink_width(cairo_t* cr, const std::string& s, double size) {
   return e.width;
 }
 
+double fitting_size(cairo_t* cr, const std::vector<std::string>& text, double size, double width) {
+  // Ink width is not quite proportional to the size (hinting): shrink until it fits, a few rounds at most.
+  for (int round = 0; round < 8; ++round) {
+    double widest = 0;
+    for (const auto& s : text) widest = std::max(widest, text_ink_width(cr, s, size));
+    if (widest <= width) break;
+    size *= width / widest * 0.995;
+  }
+  return size;
+}
+
 double text_path(cairo_t* cr, const std::string& s, double size, double cx, double cy, bool centred) {
   select_font(cr, size);
   cairo_text_extents_t e;

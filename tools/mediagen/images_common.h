@@ -118,6 +118,8 @@ void fill_body(cairo_t* cr, Rgb base, double y0, double y1);
 // (cx, cy) when centred, else with the baseline origin at (cx, cy). Returns the ink width.
 double text_path(cairo_t* cr, const std::string& s, double size, double cx, double cy, bool centred = true);
 double text_ink_width(cairo_t* cr, const std::string& s, double size);
+// `size`, or the smaller size at which the widest of `text` is at most `width` wide.
+double fitting_size(cairo_t* cr, const std::vector<std::string>& text, double size, double width);
 // A fully styled caption: soft shadow, dark outline, gradient fill from top to bottom colour.
 void caption(const Canvas& c, const std::string& s, double size, double cx, double cy, Rgb top, Rgb bottom,
              double outline_w = 3.0, double shadow = 0.6);

@@ -9,29 +9,48 @@ namespace mediagen::img {
 
 namespace {
 
-// A rounded dark panel for text.
-void panel(cairo_t* cr, double x, double y, double w, double h) {
-  rounded_rect(cr, x, y, w, h, 14);
+// A rounded dark panel for text, and where its text may run: PAD inside its edges.
+struct Panel {
+  double x, y, w, h;
+  static constexpr double PAD = 24;
+  double left() const { return x + PAD; }
+  double text_width() const { return w - 2 * PAD; }
+};
+
+void panel(cairo_t* cr, const Panel& p) {
+  rounded_rect(cr, p.x, p.y, p.w, p.h, 14);
   set(cr, hex(0x0c1224), 0.72);
   cairo_fill_preserve(cr);
   outline(cr, 2.5, hex(0x8fb3ff), 0.8);
 }
 
-// Left-aligned lines of plain lettering with a thin dark edge.
-void lines(const Canvas& c, double x, double y, double size, const std::vector<std::string>& text, Rgb col) {
+// Left-aligned lines of plain lettering with a thin dark edge, inside the panel from baseline y on; the
+// size shrinks where the widest line would cross the panel's edge.
+void lines(const Canvas& c, const Panel& p, double y, double size, const std::vector<std::string>& text, Rgb col) {
   cairo_t* cr = c.cr();
+  size = fitting_size(cr, text, size, p.text_width());
   for (size_t i = 0; i < text.size(); ++i) {
     const double by = y + i * size * 1.45;
-    text_path(cr, text[i], size, x, by, false);
+    text_path(cr, text[i], size, p.left(), by, false);
     outline(cr, 3, pal::ink);
-    text_path(cr, text[i], size, x, by, false);
+    text_path(cr, text[i], size, p.left(), by, false);
     set(cr, col);
     cairo_fill(cr);
   }
 }
 
+// The game writes its blinking "PRESS ANY KEY" over the top right corner of every page (16 px per letter,
+// 20 px from the edges): a heading keeps left of it.
+constexpr double PROMPT_LEFT = 1024 - 20 - 13 * 16;
+constexpr double HEADING_LEFT = 20, HEADING_GAP = 20;
+
+// Centred on the page when it fits beside the prompt, else centred in the room left of it, smaller if need be.
 void heading(const Canvas& c, const std::string& s, double y) {
-  caption(c, s, 54, 512, y, hex(0xfffbe0), hex(0xf0a020), 3.5, 0.7);
+  const double room = PROMPT_LEFT - HEADING_GAP - HEADING_LEFT;
+  const double size = fitting_size(c.cr(), {s}, 54, room);
+  const double half = text_ink_width(c.cr(), s, size) / 2 + 4;  // + the outline
+  const double cx = 512 + half <= PROMPT_LEFT - HEADING_GAP ? 512 : HEADING_LEFT + room / 2;
+  caption(c, s, size, cx, y, hex(0xfffbe0), hex(0xf0a020), 3.5, 0.7);
 }
 
 // The battlefield backdrop: landscape, ground and both towers with their cannons aimed at (ax, ay).
@@ -107,12 +126,13 @@ Canvas page_aiming() {
   rocket_shot(c, 55, 630, 500, 330, false);
   c.paint_centered(make_explosion_frame(), 820, 300, 1.2);
   heading(c, "HOW TO PLAY", 60);
-  panel(cr, 122, 410, 780, 196);
-  lines(c, 150, 450, 24,
+  const Panel box{122, 410, 780, 196};
+  panel(cr, box);
+  lines(c, box, 450, 24,
         {"Move the MOUSE to aim both cannons.", "LEFT button or LEFT arrow: the left tower fires.",
          "RIGHT button or RIGHT arrow: the right tower fires.", "Hold the button to keep firing."},
         pal::white);
-  lines(c, 150, 585, 21, {"Shoot planes and their bombs before they hit the humans!"}, pal::yellow);
+  lines(c, box, 585, 21, {"Shoot planes and their bombs before they hit the humans!"}, pal::yellow);
   // Labels on the two towers.
   caption(c, "LEFT", 26, 55, 540, pal::white, hex(0xbfe0ff), 2, 0.6);
   caption(c, "RIGHT", 26, 965, 540, pal::white, hex(0xbfe0ff), 2, 0.6);
@@ -140,13 +160,14 @@ Canvas page_lock() {
     }
   }
   rocket_shot(c, 969, 630, 820, 200, true);
-  panel(cr, 120, 300, 784, 300);
-  lines(c, 145, 340, 23,
+  const Panel box{120, 300, 784, 300};
+  panel(cr, box);
+  lines(c, box, 340, 23,
         {"Keep the crosshair on one enemy: it turns BLUE while locking", "and RED when locked. A rocket fired then homes in",
          "on its target and hits harder.", "", "Kills less than 3 seconds apart make a KILL CHAIN:",
          "DOUBLE KILL, TRIPLE KILL, MULTI KILL ... each pays a bonus."},
         pal::white);
-  lines(c, 145, 580, 22, {"Every human alive at the end of a wave brings income."}, pal::yellow);
+  lines(c, box, 580, 22, {"Every human alive at the end of a wave brings income."}, pal::yellow);
   return c;
 }
 
@@ -157,7 +178,8 @@ Canvas page_shop() {
   set(cr, hex(0x000000), 0.35);
   cairo_fill(cr);
   heading(c, "THE SHOP", 60);
-  panel(cr, 40, 120, 944, 520);
+  const Panel box{40, 120, 944, 520};
+  panel(cr, box);
   Canvas button = make_shop_button();
   const char* const kName[7] = {"HUMAN", "HEALTH", "INCOME", "ROCKET", "SPEED", "POWER", "AIM"};
   const int kIcon[7] = {0, 1, 2, 3, 5, 4, 6};
@@ -168,7 +190,7 @@ Canvas page_shop() {
     caption(c, std::to_string(i + 1), 22, x, y - 43, pal::white, pal::white, 1.5, 0.0);
     caption(c, kName[i], 18, x, y + 75, pal::white, hex(0xbfe0ff), 1.5, 0.5);
   }
-  lines(c, 80, 370, 23,
+  lines(c, box, 370, 23,
         {"Between waves, spend your money on upgrades:", "more humans, tougher humans, more income,",
          "more rockets, faster and stronger rockets, quicker lock-on.", "", "Keys 1 to 7 buy, SPACE starts the next wave,",
          "8 buys automatically (costs 10 seconds)."},

@@ -101,7 +101,10 @@ WaveSection& s = wave_section;
 
 // config.txt, in the order load_config reads it; the catalogue's keys last.
 const LevelKey CONFIG_KEYS[] = {
-    text_key("STORY_NAME").to(&c.STORY_NAME, "Level").means("the level's title, for your own record (the menus show the folder name)"),
+    text_key("STORY_NAME")
+        .to(&c.STORY_NAME, "Level")
+        .in_catalogue(&catalogue_keys.title)
+        .means("the level's proper name, shown on the map, the Time Attack page and the highscore tables"),
     text_key("STORY_DESCRIPTION")
         .to(&c.STORY_DESCRIPTION, "No description available")
         .in_catalogue(&catalogue_keys.description)
@@ -125,7 +128,7 @@ const LevelKey CONFIG_KEYS[] = {
         .means("limit: the same within one wave, after 2 seconds"),
     limit_key("STORY_MAX_HUMAN", 0, 1000, "humans that may die; below 0 is off")
         .to(&c.STORY_MAX_HUMAN, -1)
-        .means("limit: lost when more humans than this have died in the game"),
+        .means("limit: lost when more humans than this have died in the game (the HUD counts them: LOST n/max)"),
     limit_key("STORY_MIN_MONEY", 1, INT_MAX, "money that wins the game; 0 wins at once, below 0 is off")
         .to(&c.STORY_MIN_MONEY, -1)
         .means("goal: holding this much money during a wave **wins** at once; ending the last wave with no more loses"),

@@ -99,7 +99,7 @@ extern ConfigMedia config_media;
 
 // What the level catalogue keeps of a config.txt.
 struct CatalogueKeys {
-  std::string description, image, author, arcade;
+  std::string title, description, image, author, arcade;
   std::vector<std::string> notes;
 };
 extern CatalogueKeys catalogue_keys;

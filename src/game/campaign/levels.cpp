@@ -57,6 +57,7 @@ int line_of_key(const std::string& file, const std::string& key) {
 
 void keep_catalogue_keys(Level& lv, const Parser& config) {
   read_catalogue_keys(config);
+  lv.title = catalogue_keys.title.empty() ? lv.name : catalogue_keys.title;
   lv.description = catalogue_keys.description;
   for (const std::string& note : catalogue_keys.notes) {
     lv.notes.push_back(note);
@@ -177,7 +178,7 @@ std::shared_ptr<Levels> Levels::build(const std::string& file, CatalogueFailure&
   std::erase_if(lv->arcade_levels, [](const LevelPtr& level) {
     ParserPtr config = Parser::create("data/" + level->folder + "/config.txt", 0, ":", "//");
     if (!config) return true;
-    read_catalogue_keys(*config);
+    keep_catalogue_keys(*level, *config);
     return catalogue_keys.arcade == "0";
   });
   return lv;
@@ -210,6 +211,13 @@ bool save_profile(const Parser& profile) {
 }
 
 void Levels::draw() {}
+
+std::string Levels::title_of(const std::string& name) const {
+  for (const auto* list : {&arcade_levels, &story_levels})
+    for (const auto& lv : *list)
+      if (lv->name == name) return lv->title;
+  return name;
+}
 
 void Levels::select_outside_campaign(const std::string& folder) {
   act_level = std::make_shared<Level>();

@@ -15,7 +15,8 @@ class Level {
   int best_time = 0;
   int min_level = 0;  // campaign: its position in the campaign file, the finished levels it needs; -1 outside it
   std::string folder;  // Time Attack levels only: the folder under data/
-  std::string name;    // the folder under data/, shown in the menus
+  std::string name;    // the folder under data/: what files, settings and highscore records name
+  std::string title;   // the proper name the player sees (STORY_NAME of its config.txt)
   std::string description;
   std::vector<std::string> notes;  // campaign: every note followed by an entry holding one blank
   std::string image;   // thumbnail path
@@ -61,6 +62,9 @@ class Levels {
   // Chooses a level folder that is not on the campaign map: playable at once, it unlocks nothing.
   void select_outside_campaign(const std::string& folder);
   int campaign_size() const { return static_cast<int>(story_levels.size()); }
+  // The proper name of the level in folder `name` (Time Attack or campaign); the folder name itself for a
+  // folder the catalogue does not hold.
+  std::string title_of(const std::string& name) const;
 };
 
 // The catalogue in use; made at start-up, replaced when the hardcore mode changes.

@@ -1,5 +1,7 @@
 // The campaign map: every campaign level a point on the island, the next one pointed at, hover shows it.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "campaign/levels.h"
 #include "effects/weather.h"
@@ -19,6 +21,60 @@ namespace {
 float sin_deg(double deg) { return static_cast<float>(std::sin(deg * 3.14159265358979323846 / 180.0)); }
 
 Image point_image(int index) { return index >= 0 && index < 4 ? IMG_MAPPOINT[index] : nullptr; }
+
+// The inside of the map picture's wooden frame (the picture is drawn centred, filling the screen).
+constexpr int FRAME_LEFT = 30, FRAME_TOP = 30, FRAME_RIGHT = 994, FRAME_BOTTOM = 738;
+// Half the extent of the arrow picture however it is turned, and how far an arrow bounces.
+constexpr float ARROW_REACH = 37, BOUNCE = 20;
+
+struct Arrow {
+  float dx, dy;  // direction from the point to the arrow; its distance grows by the bounce
+  float base;    // distance along (dx, dy) at rest
+};
+
+// Whether the arrow stays inside the frame through its whole bounce.
+bool arrow_fits(const Level& lv, const Arrow& a) {
+  for (const float s : {-BOUNCE, BOUNCE}) {
+    const float x = lv.x + a.dx * (a.base + s), y = lv.y + a.dy * (a.base + s);
+    if (x - ARROW_REACH < FRAME_LEFT || x + ARROW_REACH > FRAME_RIGHT || y - ARROW_REACH < FRAME_TOP ||
+        y + ARROW_REACH > FRAME_BOTTOM)
+      return false;
+  }
+  return true;
+}
+
+// The three arrows at the next level: below right, below left and above it. One that would cross the frame
+// is mirrored to the other side of the point (up and down first, then left and right), and left out when no
+// mirror image fits or another arrow already stands there.
+std::vector<Arrow> arrows_at(const Level& lv) {
+  const Arrow wanted[] = {{1, 1, 80}, {-1, 1, 80}, {0, -1, 100}};
+  std::vector<Arrow> placed;
+  for (const Arrow& a : wanted) {
+    for (const Arrow& m : {a, Arrow{a.dx, -a.dy, a.base}, Arrow{-a.dx, a.dy, a.base}, Arrow{-a.dx, -a.dy, a.base}}) {
+      const bool taken = std::any_of(placed.begin(), placed.end(),
+                                     [&](const Arrow& p) { return p.dx == m.dx && p.dy == m.dy; });
+      if (!taken && arrow_fits(lv, m)) {
+        placed.push_back(m);
+        break;
+      }
+    }
+  }
+  return placed;
+}
+
+// Bouncing towards and away from the point, each turned to point at it.
+void draw_arrows(const Level& lv, int ms) {
+  const float s = 20 * sin_deg(ms / 2);
+  set_blend(BLEND_ALPHA);
+  set_alpha(1);
+  set_scale(1, 1);
+  set_color(255, 255, 255);
+  for (const Arrow& a : arrows_at(lv)) {
+    set_rotation(static_cast<float>(std::atan2(-a.dy, -a.dx) * 180 / 3.14159265358979323846));
+    draw_image(IMG_MAPARROW, lv.x + a.dx * (a.base + s), lv.y + a.dy * (a.base + s));
+  }
+  set_rotation(0);
+}
 
 }  // namespace
 
@@ -93,22 +149,8 @@ void update_map() {
   }
   STORY = 1;
 
-  for (const auto& lv : l->story_levels) {
-    if (lv->min_level != l->finished_levels) continue;
-    const float s = 20 * sin_deg(ms / 2);
-    set_blend(BLEND_ALPHA);
-    set_alpha(1);
-    set_scale(1, 1);
-    const float x = static_cast<float>(lv->x), y = static_cast<float>(lv->y);
-    set_rotation(225);
-    draw_image(IMG_MAPARROW, x + 80 + s, y + 80 + s);
-    set_rotation(315);
-    draw_image(IMG_MAPARROW, x - 80 - s, y + 80 + s);
-    set_rotation(90);
-    draw_image(IMG_MAPARROW, x, y - 100 - s);
-    set_rotation(0);
-    break;
-  }
+  const auto next = std::find_if(l->story_levels.begin(), l->story_levels.end(),
+                                 [](const LevelPtr& lv) { return lv->min_level == l->finished_levels; });
 
   if (selected) {
     l->set_level(selected->name);
@@ -117,10 +159,15 @@ void update_map() {
     set_blend(BLEND_ALPHA);
     set_color(255, 255, 0);
     set_scale(4, 4);
-    DrawText3(selected->name, 512 - 2 * text_width(selected->name), 50);
+    DrawText3(selected->title, 512 - 2 * text_width(selected->title), 50);
     set_color(255, 255, 255);
     for (const MInfoPtr& box : {menu_text_infos, menu_text_description, menu_image})
       if (box) box->draw();
+  }
+  // Over the level's boxes, which would hide the next level's arrows.
+  if (next != l->story_levels.end()) draw_arrows(**next, ms);
+
+  if (selected) {
     if (mouse_down(1)) {
       flush_keys();
       new_game();
@@ -138,7 +185,8 @@ void update_map() {
   set_color(255, 0, 0);
   set_alpha(blink_alpha());
   set_scale(2, 2);
-  DrawText3("PRESS ESC TO GET BACK", 20, 768 - 2 * text_height("A") - 20);
+  // Inside the frame, not across its border.
+  DrawText3("PRESS ESC TO GET BACK", FRAME_LEFT + 16, FRAME_BOTTOM - 2 * text_height("A") - 12);
 }
 
 }  // namespace World

@@ -74,6 +74,20 @@ int Info::update() {
   return 0;
 }
 
+void Info::draw_band(int dx, int dy, float w, float h) const {
+  // The band fades with the text; a quarter of the text's height of margin all round.
+  const float margin = h / 4;
+  set_color(0, 0, 0);
+  set_alpha(BAND_ALPHA * static_cast<float>(lifetime) / static_cast<float>(total_lifetime));
+  set_scale(1, 1);
+  set_rotation(0);
+  draw_rect(dx - margin, dy - margin, w + 2 * margin, h + 2 * margin);
+  set_rotation(static_cast<float>(rotation));
+  set_color(color_r, color_g, color_b);
+  set_scale(scale_x, scale_y);
+  set_alpha(static_cast<float>(lifetime) / static_cast<float>(total_lifetime));
+}
+
 void Info::draw() {
   if (total_lifetime == 0) return;  // born finished: there is no fade to draw it at
   set_rotation(static_cast<float>(rotation));
@@ -82,8 +96,11 @@ void Info::draw() {
   set_scale(scale_x, scale_y);
   set_alpha(static_cast<float>(lifetime) / static_cast<float>(total_lifetime));
   if (!content.empty()) {
-    const int dx = trunc_int(x - TextWidth2(content) * scale_x / 2);
-    const int dy = trunc_int(y - TextHeight2(content) * scale_y / 2);
+    const float w = TextWidth2(content) * scale_x, h = TextHeight2(content) * scale_y;
+    const int dx = trunc_int(x - w / 2);
+    const int dy = trunc_int(y - h / 2);
+    // DrawText2 fills the top half of the height TextHeight2 gives.
+    if (banded) draw_band(dx, dy, w, h / 2);
     DrawText2(content, dx, dy);
   } else {
     draw_image(image, static_cast<float>(x), static_cast<float>(y), 0);

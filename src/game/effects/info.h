@@ -17,6 +17,8 @@ class Info {
   Sound sound;
   Image image;
   std::string content;
+  // A text drawn on a dark band of its own, so it reads over any sky (white clouds, snow).
+  bool banded = false;
 
   // Each adds the new info to INFOLIST; sound_file names a file under sfx/ played once ("" for none).
   static std::shared_ptr<Info> createText(const std::string& content, int x, int y, int lifetime, int effect,
@@ -34,6 +36,8 @@ class Info {
   void draw();
 
  private:
+  static constexpr float BAND_ALPHA = 0.55f;
+  void draw_band(int dx, int dy, float w, float h) const;
   static std::shared_ptr<Info> finish(std::shared_ptr<Info> i, int x, int y, int lifetime,
                                       const std::string& sound_file, int rotation, float scale_x, float scale_y,
                                       int color_r, int color_g, int color_b);

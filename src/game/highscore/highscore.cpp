@@ -11,6 +11,7 @@
 #include "protocol/keyvalue.h"
 
 HighscorePage h;
+std::string h_map;
 
 namespace {
 

@@ -69,8 +69,9 @@ class HighscoreLocal : public Highscore {
   static std::string file_path(const std::string& map);
 };
 
-// The page the highscore screen shows.
+// The page the highscore screen shows, and the map (its folder) whose table it is from.
 extern HighscorePage h;
+extern std::string h_map;
 
 // A record's time as the table shows it: hh:mm:ss (hours may grow past two digits), "--:--:--" for none.
 std::string highscore_time_text(int ms);

@@ -1,5 +1,6 @@
 // The highscore table screen (after a game and from the Time Attack page) and the page it shows.
 #include "highscore/highscore.h"
+#include "campaign/levels.h"
 #include "highscore/highscore_internet.h"
 #include "platform.h"
 #include "shell/shell.h"
@@ -21,6 +22,7 @@ constexpr int PROMPT_DELAY_MS = 2000;
 }  // namespace
 
 void load_highscore_page(int start) {
+  h_map = campaign_folder;
   if (INTERNET == 0) h = HighscoreLocal::get(campaign_folder, start, 10, "0", 0);
   else h = HighscoreInternet::get(campaign_folder, start, 10, "time", 0);
 }
@@ -39,6 +41,9 @@ void update_highscore() {
 
   set_color(255, 50, 50);
   draw_centred("Highscore", x, y, 2, 2);
+  // Which map the table is of, by its proper name.
+  set_color(255, 255, 0);
+  draw_centred(l ? l->title_of(h_map) : h_map, x, y + 2 * th, 2, 2);
   y += 2 * th;
   y += 2 * th;
 

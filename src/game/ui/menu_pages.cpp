@@ -35,11 +35,17 @@ namespace World {
 
 namespace {
 
-std::vector<std::string> level_names(const std::vector<std::shared_ptr<Level>>& levels) {
-  std::vector<std::string> names;
-  for (const auto& lv : levels) names.push_back(lv->name);
+// A Level button: the folders are its values, the proper names what it shows.
+std::shared_ptr<ButtonValue> add_level_button(Menu& page, const std::vector<std::shared_ptr<Level>>& levels) {
+  std::vector<std::string> names, titles;
+  for (const auto& lv : levels) {
+    names.push_back(lv->name);
+    titles.push_back(lv->title);
+  }
   if (names.empty()) names.push_back("");
-  return names;
+  auto button = page.addButtonValue("Level", names);
+  button->captions = titles;
+  return button;
 }
 
 }  // namespace
@@ -75,11 +81,11 @@ void load_menu() {
   menu_text_description = menu_story->addText("Description", "Empty", 120, gh - 270, gw - 240, 150);
   menu_text_infos = menu_story->addText("", "Empty", gw - 320, 120, 200, 200);
   menu_story->addButtonFunction("START", new_game);
-  BUTTON_LEVELS = menu_story->addButtonValue("Level", level_names(l->story_levels));
+  BUTTON_LEVELS = add_level_button(*menu_story, l->story_levels);
   menu_story->addButtonMenu("Back", menu_start.get());
 
   menu_arcade->addButtonFunction("START", new_game);
-  BUTTON_CAMPAIGN = menu_arcade->addButtonValue("Level", level_names(l->arcade_levels));
+  BUTTON_CAMPAIGN = add_level_button(*menu_arcade, l->arcade_levels);
   menu_arcade->addButtonFunction("View Highscore", switch_to_highscore);
   add_setting_button(*menu_arcade, SettingId::Nick);
   menu_arcade->addButtonMenu("Back", menu_arcade_pre.get());

@@ -289,6 +289,11 @@ void Button::deactivate() {
 
 std::string Button::shown_text() const {
   if (content.empty() && !dynamic_cast<const ButtonInput*>(this)) return label;
+  if (const auto* v = dynamic_cast<const ButtonValue*>(this)) {
+    const auto it = std::find(v->array.begin(), v->array.end(), content);
+    const auto i = static_cast<std::size_t>(it - v->array.begin());
+    if (it != v->array.end() && i < v->captions.size()) return label + ":" + v->captions[i];
+  }
   return label + ":" + content;
 }
 

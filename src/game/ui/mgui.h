@@ -120,6 +120,9 @@ class ButtonMenu : public Button {
 class ButtonValue : public Button {
  public:
   std::vector<std::string> array;
+  // Shown in place of the value at the same index of `array` (a level's proper name for its folder);
+  // values without one show themselves.
+  std::vector<std::string> captions;
   void update(int dir) override;
 };
 

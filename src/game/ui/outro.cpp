@@ -12,14 +12,17 @@ namespace World {
 namespace {
 
 // A line with its soft black shadow, centred on (x, y).
-void shadowed(const std::string& text, int x, int y) {
+void shadowed(const std::string& text, int x, int y, Rgb colour = color_text, float scale = 2.6f) {
   set_color(0, 0, 0);
   set_alpha(0.3f);
-  draw_centred(text, x + 3, y + 3, 2.6f, 2.6f);
-  set_color(color_text.r, color_text.g, color_text.b);
+  draw_centred(text, x + 3, y + 3, scale, scale);
+  set_color(colour.r, colour.g, colour.b);
   set_alpha(1);
-  draw_centred(text, x, y, 2.6f, 2.6f);
+  draw_centred(text, x, y, scale, scale);
 }
+
+// What ended the game stands out from the statistics.
+const Rgb END_COLOUR{255, 170, 60};
 
 }  // namespace
 
@@ -49,6 +52,12 @@ void update_outro(int win) {
       "Dead Humans: " + std::to_string(humans_died)};
   for (const auto& line : lines) {
     shadowed(line, x, y);
+    y += step;
+  }
+
+  // What ended the game; the prompt moves below it.
+  if (const std::string why = game_end_text(); !why.empty()) {
+    shadowed(why, x, y, END_COLOUR, 2.2f);
     y += step;
   }
 

@@ -96,9 +96,12 @@ void apply_weather(const WaveSection& sec) {
 void apply_intro(const WaveSection& sec) {
   const std::string& text = sec.intro_text;
   const std::string& sound = sec.intro_sound;
-  if (!text.empty())
-    Info::createText(text, 512, 200, intro_time, 1, sound, 0, 800.0f / TextWidth2(text), 100.0f / TextHeight2(text),
-                     255, 255, 255);
+  if (!text.empty()) {
+    auto info = Info::createText(text, 512, 200, intro_time, 1, sound, 0, 800.0f / TextWidth2(text),
+                                 100.0f / TextHeight2(text), 255, 255, 255);
+    // White over white clouds cannot be read.
+    info->banded = true;
+  }
   if (!sec.intro_image.empty()) {
     const Image img = load_image("gfx/" + sec.intro_image);
     if (img && image_width(img) > 0 && image_height(img) > 0)
@@ -266,19 +269,39 @@ void next_level() { load_level(p->level < INT32_MAX ? p->level + 1 : p->level); 
 
 int check_story() {
   const int now = millisecs();
-  if (STORY_MAX_TIME >= 0 && now - game_start_time > STORY_MAX_TIME) return 0;
-  if (STORY_MAX_ROUNDTIME >= 0 && now - round_start_time > STORY_MAX_ROUNDTIME) return 0;
+  const auto ended = [](GameEnd why, int result) {
+    game.end = why;
+    return result;
+  };
+  if (STORY_MAX_TIME >= 0 && now - game_start_time > STORY_MAX_TIME) return ended(GameEnd::TimeLimit, 0);
+  if (STORY_MAX_ROUNDTIME >= 0 && now - round_start_time > STORY_MAX_ROUNDTIME) return ended(GameEnd::WaveTimeLimit, 0);
   if (STORY_MAX_ROCKETS >= 0 && rockets_fired >= STORY_MAX_ROCKETS && PLAYERBOMBLIST.is_empty()) {
     no_rockets_wait += TIME;
-    if (no_rockets_wait > 300) return 0;
+    if (no_rockets_wait > 300) return ended(GameEnd::RocketLimit, 0);
   }
   if (STORY_MAX_ROUNDROCKETS >= 0 && round_rockets >= STORY_MAX_ROUNDROCKETS && PLAYERBOMBLIST.is_empty()) {
     no_rockets_wait += TIME;
-    if (no_rockets_wait > 100) return 0;
+    if (no_rockets_wait > 100) return ended(GameEnd::WaveRocketLimit, 0);
   }
-  if (STORY_MAX_HUMAN >= 0 && humans_died > STORY_MAX_HUMAN) return 0;
-  if (STORY_MIN_MONEY >= 0 && p->money >= STORY_MIN_MONEY) return 2;
+  if (STORY_MAX_HUMAN >= 0 && humans_died > STORY_MAX_HUMAN) return ended(GameEnd::HumanLimit, 0);
+  if (STORY_MIN_MONEY >= 0 && p->money >= STORY_MIN_MONEY) return ended(GameEnd::MoneyGoalReached, 2);
   return 1;
+}
+
+std::string game_end_text() {
+  switch (game.end) {
+    case GameEnd::None: return "";
+    case GameEnd::AllHumansDead: return "Every human is dead";
+    case GameEnd::TimeLimit: return "Out of time: the game's time limit ran out";
+    case GameEnd::WaveTimeLimit: return "Out of time: the wave's time limit ran out";
+    case GameEnd::RocketLimit: return "Out of rockets: the game's rocket limit is used up";
+    case GameEnd::WaveRocketLimit: return "Out of rockets: the wave's rocket limit is used up";
+    case GameEnd::HumanLimit: return "Too many humans lost: " + std::to_string(humans_died) + ", the limit is " +
+                                     std::to_string(STORY_MAX_HUMAN);
+    case GameEnd::MoneyGoalReached: return "Money goal of " + std::to_string(STORY_MIN_MONEY) + "$ reached";
+    case GameEnd::MoneyGoalMissed: return "Money goal of " + std::to_string(STORY_MIN_MONEY) + "$ missed";
+  }
+  return "";
 }
 
 int arcade_score() {
@@ -309,6 +332,7 @@ void finish_level() {
     WIN_TIME = millisecs();
     if (STORY != 0) {
       if (STORY_MIN_MONEY >= 0 && p->money <= STORY_MIN_MONEY) {
+        game.end = GameEnd::MoneyGoalMissed;
         GAMESTATE = 6;
         PlaySound2(SND_LAUGH, 1.0f, 0, 0);
         flush_keys();
@@ -342,6 +366,7 @@ void update_buymenu() {
 void switch_to_highscore() {
   GAMESTATE = 10;
   const std::string map = BUTTON_CAMPAIGN ? BUTTON_CAMPAIGN->content : (l ? l->arcade_choice : "");
+  h_map = map;
   if (INTERNET == 0) {
     h = HighscoreLocal::get(map, 1, 10, "0", 0);
   } else {

@@ -1,6 +1,7 @@
 // One frame of a wave: everything updated and drawn in a fixed order, the hits of the round, the HUD and the wave's end.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "effects/effects.h"
 #include "effects/info.h"
@@ -13,6 +14,7 @@
 #include "shell/shared_media.h"
 #include "shell/shell.h"
 #include "shell/sound_text.h"
+#include "world/hit_grid.h"
 #include "world/world.h"
 #include "world/world_lists.h"
 
@@ -39,6 +41,26 @@ bool human_hit_by(const Human& h, const Bomb& b) {
                                     static_cast<float>(trunc_int(b.y)), 0, b.rotation, b.scale_x, b.scale_y);
 }
 
+HitCircle bomb_circle(const Bomb& b) {
+  return {static_cast<float>(trunc_int(b.x)), static_cast<float>(trunc_int(b.y)),
+          collision_reach(b.image(), 0, b.scale_x, b.scale_y)};
+}
+
+HitCircle airplane_circle(const Airplane& a) {
+  return {static_cast<float>(trunc_int(a.x)), static_cast<float>(trunc_int(a.y)),
+          collision_reach(a.image(), 0, a.draw_scale_x, a.draw_scale_y)};
+}
+
+// The first object of the list that the rocket touches, found through the grid or by walking the whole list.
+template <class T, class Grid>
+std::shared_ptr<T> first_hit(HitSearch search, std::optional<Grid>& grid, List<T>& list, const Bomb& r,
+                             bool (*hits)(const T&, const Bomb&)) {
+  if (search == HitSearch::Grid) return grid->first(bomb_circle(r), [&](const T& x) { return hits(x, r); });
+  for (auto x : list)
+    if (hits(*x, r)) return x;
+  return nullptr;
+}
+
 // Blood, metal or nothing flies from where a rocket struck an airplane, in the rocket's direction.
 void debris_from_hit(const Airplane& a, const Bomb& r) {
   if (a.is_bloody < 0) return;
@@ -62,6 +84,27 @@ void wave_cleared_frame() {
   }
 }
 
+// The humans lost against the campaign's limit, right of the clock: a human and "LOST n/max", red once
+// one more loses the game.
+void draw_humans_lost() {
+  constexpr int X = 690, Y = 10;
+  constexpr float ICON_SCALE = 0.45f, TEXT_SCALE = 2;
+  const float alpha = mouse_y() < 150 ? 0.3f : 1.0f;
+  set_alpha(alpha);
+  set_rotation(0);
+  set_color(255, 255, 255);
+  set_scale(ICON_SCALE, ICON_SCALE);
+  float hx = 0, hy = 0;
+  get_image_handle(Human::image, hx, hy);
+  draw_image(Human::image, X + hx * ICON_SCALE, Y + hy * ICON_SCALE, 0);
+  const int text_x = X + trunc_int(image_width(Human::image) * ICON_SCALE) + 6;
+  if (humans_died >= STORY_MAX_HUMAN) set_color(255, 60, 60);
+  set_scale(TEXT_SCALE, TEXT_SCALE);
+  DrawText3("LOST " + std::to_string(humans_died) + "/" + std::to_string(STORY_MAX_HUMAN), text_x,
+            Y + trunc_int(image_height(Human::image) * ICON_SCALE - text_height("A") * TEXT_SCALE) / 2);
+  set_color(255, 255, 255);
+}
+
 void game_over(int state) {
   game_end_time = millisecs();
   GAMESTATE = state;
@@ -79,7 +122,7 @@ void draw_hc_marks() {
   DrawText3("HC", 1024 - text_width("HC") * 4, GROUND_Y - 5);
 }
 
-void update_bombs() {
+void update_bombs(HitSearch search) {
   for (auto b : ENEMYBOMBLIST) {
     b->update();
     for (auto h : HUMANLIST) {
@@ -90,21 +133,29 @@ void update_bombs() {
       break;
     }
   }
+  // Bombs and airplanes stand still while the rockets fly: they only leave their lists or join them at
+  // the end, which the grids follow.
+  using BombGrid = HitGrid<Bomb, decltype(&bomb_circle)>;
+  using PlaneGrid = HitGrid<Airplane, decltype(&airplane_circle)>;
+  std::optional<BombGrid> bombs;
+  std::optional<PlaneGrid> planes;
+  if (search == HitSearch::Grid && !PLAYERBOMBLIST.is_empty()) {
+    bombs.emplace(ENEMYBOMBLIST, &bomb_circle, graphics_width(), graphics_height());
+    planes.emplace(AIRPLANELIST, &airplane_circle, graphics_width(), graphics_height());
+  }
   for (auto r : PLAYERBOMBLIST) {
     r->update();
-    for (auto e : ENEMYBOMBLIST) {
-      if (!bomb_hits(*e, *r)) continue;
+    const auto e = first_hit(search, bombs, ENEMYBOMBLIST, *r, bomb_hits);
+    if (e) {
       e->hit(r->tp);
       r->die(1);
-      break;
     }
     // A rocket that has just hit a bomb may still hit an airplane in the same frame.
-    for (auto a : AIRPLANELIST) {
-      if (!airplane_hits(*a, *r)) continue;
+    const auto a = first_hit(search, planes, AIRPLANELIST, *r, airplane_hits);
+    if (a) {
       a->hit(r->tp);
       debris_from_hit(*a, *r);
       r->die(1);
-      break;
     }
   }
 }
@@ -173,6 +224,8 @@ void update_gamegui() {
               trunc_int(10 + 13.0 * (p->max_rockets - 1.0)), 15);
   }
 
+  if (story && STORY_MAX_HUMAN >= 0) draw_humans_lost();
+
   float size_x = story ? 2.5f : 4.0f, size_y = size_x;
   set_color(255, 255, 255);
   const auto beep = [now] {
@@ -229,6 +282,7 @@ void update_game() {
   update_gamegui();
 
   if (HUMANLIST.is_empty()) {
+    game.end = GameEnd::AllHumansDead;
     highscore_rank = -1;
     game_over(6);
     if (STORY == 0) load_highscore_page(1);

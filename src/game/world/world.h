@@ -5,6 +5,19 @@
 
 namespace World {
 
+// What ended a game; the result screen names it.
+enum class GameEnd {
+  None,              // still running, or won by playing every wave
+  AllHumansDead,
+  TimeLimit,         // STORY_MAX_TIME
+  WaveTimeLimit,     // STORY_MAX_ROUNDTIME
+  RocketLimit,       // STORY_MAX_ROCKETS
+  WaveRocketLimit,   // STORY_MAX_ROUNDROCKETS
+  HumanLimit,        // STORY_MAX_HUMAN
+  MoneyGoalReached,  // STORY_MIN_MONEY held during a wave: a win
+  MoneyGoalMissed,   // the last wave ended without STORY_MIN_MONEY
+};
+
 // ---- Game lifetime: a fresh Game when a game starts (new game or retry), by reset_game(). Each field's
 // initial value is written once, here. ----
 struct Game {
@@ -18,6 +31,7 @@ struct Game {
   int kill_chain = 0;            // kills in the current chain (also cleared by every wave)
   int pause_time = 0;            // millisecs() when the game was paused
   int highscore_rank = -1;       // rank of this game's stored arcade score; -1 none (lost, or not stored)
+  GameEnd end = GameEnd::None;   // what ended it
 };
 extern Game game;
 extern int& game_start_time;
@@ -82,7 +96,10 @@ void update_map();        // 12: campaign map
 void update_mainmenu();   // < 0: menus and the paused game
 
 // ---- One frame of a wave, piece by piece (update_game calls them in this order). ----
-void update_bombs();      // bombs and rockets with their hits
+// How rockets find what they hit: through a grid over the screen, or by testing every pair (the reference
+// that the grid is checked and measured against). Both hit the same objects in the same order.
+enum class HitSearch { Grid, EveryPair };
+void update_bombs(HitSearch search = HitSearch::Grid);  // bombs and rockets with their hits
 void update_airplanes();  // enemies, then helpers with their catches
 void update_humans();
 void update_particles();
@@ -108,7 +125,9 @@ void retry();             // the running campaign again from its first wave
 void load_level(int nr);  // wave nr of the level file; GAMESTATE 3
 void next_level();        // the shop's way to the next wave
 void finish_level();      // income, then the shop, the win or (a missed money goal) the loss
-int check_story();        // 0 a story limit broken, 1 go on, 2 the money goal reached
+int check_story();        // 0 a story limit broken, 1 go on, 2 the money goal reached (game.end says which)
+// The result screen's line on what ended the game; empty for a game won by playing every wave.
+std::string game_end_text();
 void end_game();
 void switch_to_highscore();
 // The arcade score of the game just finished, from money earned, UNSTOPPABLE waves and losses.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 
 #include "entities/airplane.h"
 #include "entities/bomb.h"
@@ -31,6 +32,37 @@ std::vector<int> SOUND_EXPLOSION_TIME;
 namespace World {
 
 std::shared_ptr<Info> kill_chain_info;
+
+namespace {
+
+// Blood particles in the order they were made, which is their order in PARTICLELIST (only createBlood puts
+// them there, at the end): the first one still in the list is the oldest, found without walking the
+// explosions and clouds before it. Entries whose particle has left the list are dropped as they are met.
+std::deque<std::weak_ptr<Blood>> blood_order;
+
+// Held, since dying drops the list's reference.
+std::shared_ptr<Blood> oldest_blood() {
+  while (!blood_order.empty()) {
+    auto b = blood_order.front().lock();
+    if (b && PARTICLELIST.contains(b.get())) return b;
+    blood_order.pop_front();
+  }
+  return nullptr;
+}
+
+void remember_blood(const std::shared_ptr<Blood>& b) {
+  // Particles leave mostly from the front, but one that lives long keeps those after it queued: past twice
+  // the list's length the queue keeps only what is still in the list.
+  if (blood_order.size() > 2 * PARTICLELIST.count() + 64) {
+    std::erase_if(blood_order, [](const std::weak_ptr<Blood>& w) {
+      auto x = w.lock();
+      return !x || !PARTICLELIST.contains(x.get());
+    });
+  }
+  blood_order.push_back(b);
+}
+
+}  // namespace
 
 std::shared_ptr<Airplane> createAirplane(const std::string& name, int x, int y, int rotation, int carrier) {
   auto a = Airplane::create(name, x, y, rotation);
@@ -123,12 +155,7 @@ std::shared_ptr<Cloud> createCloud(int typ, int x, int y, int lifetime, float si
 std::shared_ptr<Blood> createBlood(int x, int y, int rotation, float speed, float size, int metal, int lifetime) {
   blood_count += 1;
   if (blood_count > MAX_PARTICLES) {
-    for (const auto& q : PARTICLELIST) {
-      if (auto oldest = dynamic_cast<Blood*>(q.get())) {
-        oldest->die();
-        break;
-      }
-    }
+    if (auto oldest = oldest_blood()) oldest->die();
     if (metal == 2) {
       blood_count -= 1;
       return nullptr;
@@ -136,6 +163,7 @@ std::shared_ptr<Blood> createBlood(int x, int y, int rotation, float speed, floa
   }
   auto b = Blood::create(x, y, rotation, speed, size, metal, lifetime);
   PARTICLELIST.add_last(b);
+  remember_blood(b);
   return b;
 }
 

@@ -76,7 +76,7 @@ class LevelsTest : public ::testing::Test {
 TEST_F(LevelsTest, CampaignListEndsAtTheFirstGapAndReadsEachLevelsConfig) {
   folder("a",
          "STORY_DESCRIPTION: Hold the line\nSTORY_NOTE_0: first\nSTORY_NOTE_1: second\nSTORY_NOTE_3: never\n"
-         "IMAGE: gfx/thumbs/snow.png\nAUTHOR: Someone\n");
+         "IMAGE: gfx/thumbs/snow.png\nAUTHOR: Someone\nSTORY_NAME: Alpha Ridge\n");
   folder("b", "START_MONEY: 10\n");
   // LEVEL_3 names a folder without config.txt: reading it would fail the whole catalogue.
   campaign("TITLE: not a level\nLEVEL_0: a,120,340,1,\nLEVEL_1: b,5,6,2\nLEVEL_3: ghost,1,1,1,\n");
@@ -90,12 +90,14 @@ TEST_F(LevelsTest, CampaignListEndsAtTheFirstGapAndReadsEachLevelsConfig) {
   EXPECT_EQ(a.notes, (std::vector<std::string>{"first", " ", "second", " "}));
   EXPECT_EQ(a.image, "gfx/thumbs/snow.png");
   EXPECT_EQ(a.author, "Someone");
+  EXPECT_EQ(a.title, "Alpha Ridge");
   const Level& b = *lv->story_levels[1];
   EXPECT_EQ(b.min_level, 1);
   EXPECT_EQ(b.description, "No description available");
   EXPECT_TRUE(b.notes.empty());
   EXPECT_EQ(b.image, "gfx/thumbs/desert.png");
   EXPECT_EQ(b.author, "unknown");
+  EXPECT_EQ(b.title, "Level");
   EXPECT_EQ(lv->campaign_size(), 2);
   EXPECT_EQ(lv->cfile, "data/campaign.txt");
 }
@@ -124,7 +126,7 @@ TEST_F(LevelsTest, CampaignValueForms) {
 }
 
 TEST_F(LevelsTest, ArcadeListHoldsPlayableFoldersSortedByName) {
-  folder("zeta", "ARCADE: 1\n");
+  folder("zeta", "ARCADE: 1\nSTORY_NAME: The Last Letter\n");
   folder("alpha", "");
   folder("PATTERN", "");
   folder("off", "ARCADE: 0\n");
@@ -141,6 +143,9 @@ TEST_F(LevelsTest, ArcadeListHoldsPlayableFoldersSortedByName) {
     EXPECT_EQ(a->min_level, 0);
   }
   EXPECT_EQ(names(lv->story_levels), (std::vector<std::string>{"camp"}));
+  // The menus and tables show the proper name; a folder the catalogue does not hold shows itself.
+  EXPECT_EQ(lv->title_of("zeta"), "The Last Letter");
+  EXPECT_EQ(lv->title_of("off"), "off");
 }
 
 TEST_F(LevelsTest, WithoutCampaignFileNoCampaignAndNoProgress) {

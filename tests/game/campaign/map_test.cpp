@@ -108,6 +108,41 @@ TEST_F(MapTest, ArrowsPointAtTheNextLevelOnly) {
     EXPECT_EQ(with[i] != spot_pixels(POINTS[i][0], POINTS[i][1]), i == 3) << "level " << i + 1;
 }
 
+TEST_F(MapTest, ArrowsAtALevelInTheFramesCornerStayInsideTheFrame) {
+  // The frame's inside ends at x 994 and y 738; the next level sits 114 and 90 px from those edges.
+  l->story_levels[3]->x = 880;
+  l->story_levels[3]->y = 648;
+  auto outside_frame = [] {
+    std::vector<uint32_t> px;
+    const uint32_t* f = frame_pixels();
+    for (int y = 0; y < 768; ++y)
+      for (int x = 0; x < 1024; ++x)
+        if (x > 994 || y > 738) px.push_back(f[y * 1024 + x]);
+    return px;
+  };
+  auto near_point = [] {
+    std::vector<uint32_t> px;
+    const uint32_t* f = frame_pixels();
+    for (int y = 500; y < 740; ++y)
+      for (int x = 730; x < 995; ++x) px.push_back(f[y * 1024 + x]);
+    return px;
+  };
+  headless_mouse_move(1000, 20);
+  // A quarter of the bounce's period apart, from one end of the bounce to the other.
+  for (const int t : {500000, 500180, 500360, 500540}) {
+    l->finished_levels = 3;
+    headless_set_time(t);
+    frame();
+    const auto with = outside_frame();
+    const auto with_near = near_point();
+    l->finished_levels = 5;
+    headless_set_time(t);
+    frame();
+    EXPECT_EQ(with, outside_frame()) << "an arrow crosses the frame at " << t;
+    EXPECT_NE(with_near, near_point()) << "arrows point at the level at " << t;
+  }
+}
+
 TEST_F(MapTest, HardcoreMarksEveryPoint) {
   HC_MODE = 1;
   headless_mouse_move(1000, 20);

@@ -124,6 +124,27 @@ TEST_F(InfoTest, TextIsCentredOnItsPointInItsColour) {
   EXPECT_EQ(pixel(512, 100), 0u);
 }
 
+TEST_F(InfoTest, ABandedTextDarkensItsSurroundingsAndFadesWithIt) {
+  // "GO" at scale 5 fills x 392 to 632 and y 40 to 200; a band reaches 40 px beyond it up and down.
+  struct Case {
+    bool banded;
+    int lifetime;     // the update draws it at (lifetime - 1) / lifetime
+    int most, least;  // of the white background just above the letters, at (400, 20)
+  } cases[] = {{false, 100, 255, 255}, {true, 100, 125, 110}, {true, 2, 200, 180}};
+  for (const auto& c : cases) {
+    auto go = Info::createText("GO", 512, 200, c.lifetime, 1, "", 0, 5, 5, 255, 0, 0);
+    go->banded = c.banded;
+    set_clear_color(255, 255, 255);
+    clear_screen();
+    go->update();
+    const int grey = static_cast<int>(pixel(400, 20) & 0xFF);
+    EXPECT_GE(grey, c.least) << c.banded << " " << c.lifetime;
+    EXPECT_LE(grey, c.most) << c.banded << " " << c.lifetime;
+    EXPECT_EQ(pixel(380, 20), 0xFFFFFFu) << "beyond the band";
+    INFOLIST.clear();
+  }
+}
+
 TEST_F(InfoTest, ImageInfosLoadShareAndPlayTheirSoundOnceAtCreation) {
   // A file that does not load: nothing made, nothing heard, even with a sound named.
   EXPECT_FALSE(Info::CreateImage("no_such.png", 100, 100, 10, 1, "pay.ogg", 0, 1, 1, 255, 255, 255));

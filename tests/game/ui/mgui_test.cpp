@@ -256,6 +256,13 @@ TEST_F(MguiTest, ShownTextKeepsTheColonOnlyForTextFields) {
   EXPECT_EQ(page->addButtonFunction("Start", [] {})->shown_text(), "Start");
   EXPECT_EQ(page->addButtonMenu("Back", page.get())->shown_text(), "Back");
   EXPECT_EQ(page->addButtonValue("Sound", {"ON"})->shown_text(), "Sound:ON");
+  // A value with a caption shows the caption; the value stays what the button holds.
+  auto level = page->addButtonValue("Level", {"first_flight", "dust_road"});
+  level->captions = {"First Flight"};
+  EXPECT_EQ(level->shown_text(), "Level:First Flight");
+  level->update(1);
+  EXPECT_EQ(level->content, "dust_road");
+  EXPECT_EQ(level->shown_text(), "Level:dust_road");
 }
 
 TEST_F(MguiTest, TextEntryTakesOneKeyAFrameUntilReturn) {

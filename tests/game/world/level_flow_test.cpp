@@ -4,10 +4,12 @@
 #include "effects/weather.h"
 #include "game/world_fixture.h"
 #include "player/shop.h"
+#include "shell/sound_text.h"
 #include "ui/menu_pages.h"
 #include "ui/mgui.h"
 #include "world/world.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -129,11 +131,14 @@ TEST_F(LevelFlowTest, StoryLimitsInOrderWithOneSharedRocketWait) {
   STORY_MAX_TIME = 4000;  // broken
   STORY_MIN_MONEY = 0;    // reached, but the time limit is judged first
   EXPECT_EQ(World::check_story(), 0);
+  EXPECT_EQ(World::game.end, World::GameEnd::TimeLimit);
   STORY_MAX_TIME = -1;
   STORY_MAX_ROUNDTIME = 999;
   EXPECT_EQ(World::check_story(), 0);
+  EXPECT_EQ(World::game.end, World::GameEnd::WaveTimeLimit);
   STORY_MAX_ROUNDTIME = 60000;
   EXPECT_EQ(World::check_story(), 2);
+  EXPECT_EQ(World::game.end, World::GameEnd::MoneyGoalReached);
   STORY_MIN_MONEY = -1;
   EXPECT_EQ(World::check_story(), 1);
 
@@ -145,6 +150,7 @@ TEST_F(LevelFlowTest, StoryLimitsInOrderWithOneSharedRocketWait) {
   int frames = 0;
   while (World::check_story() == 1 && frames < 1000) ++frames;
   EXPECT_EQ(frames, 50);
+  EXPECT_EQ(World::game.end, World::GameEnd::WaveRocketLimit);
   // A rocket in flight pauses the count without resetting it.
   World::no_rockets_wait = 90;
   World::createPlayerBomb("BOMB_PLAYER", 500, 300, 270, nullptr);
@@ -157,6 +163,41 @@ TEST_F(LevelFlowTest, StoryLimitsInOrderWithOneSharedRocketWait) {
   EXPECT_EQ(World::check_story(), 1);
   World::humans_died = 3;
   EXPECT_EQ(World::check_story(), 0);
+  EXPECT_EQ(World::game.end, World::GameEnd::HumanLimit);
+  EXPECT_EQ(World::game_end_text(), "Too many humans lost: 3, the limit is 2");
+}
+
+TEST_F(LevelFlowTest, TheHudCountsLostHumansAgainstTheCampaignLimit) {
+  kewlfont = create_image(64 * 128, 64, std::vector<uint32_t>(64 * 128 * 64, 0xFFFFFFFFu), 64, 64);
+  Human::image = solid(48, 64);
+  start("[w]\nAIRPLANE_0: PLANE,100,100,0\n", "START_HUMANS: 3\nSTORY_MAX_HUMAN: 2\n");
+  STORY = 1;
+  play_intro();
+  headless_mouse_move(512, 500);
+  // Right of the clock, left of the money.
+  const auto counter = [] {
+    set_clear_color(0, 0, 0);
+    clear_screen();
+    World::update_gamegui();
+    std::vector<uint32_t> px;
+    for (int y = 5; y < 50; ++y)
+      for (int x = 680; x < 900; ++x) px.push_back(frame_pixels()[y * 1024 + x] & 0xFFFFFF);
+    return px;
+  };
+  const auto one_lost = (World::humans_died = 1, counter());
+  const auto at_limit = (World::humans_died = 2, counter());
+  STORY_MAX_HUMAN = -1;
+  const auto no_limit = counter();
+  const auto count = [](const std::vector<uint32_t>& px, auto is) { return std::count_if(px.begin(), px.end(), is); };
+  const auto white = [](uint32_t c) { return c == 0xFFFFFF; };
+  const auto red = [](uint32_t c) { return (c >> 16) == 255 && (c & 0xFF) < 100; };
+  EXPECT_EQ(count(no_limit, [](uint32_t c) { return c != 0; }), 0) << "no limit, no count";
+  EXPECT_GT(count(one_lost, white), 0);
+  EXPECT_EQ(count(one_lost, red), 0);
+  // At the limit one more loss loses the game: the count turns red (the human beside it stays white).
+  EXPECT_GT(count(at_limit, red), 0);
+  EXPECT_LT(count(at_limit, white), count(one_lost, white));
+  kewlfont.reset();
 }
 
 TEST_F(LevelFlowTest, ArcadeScore) {
@@ -183,6 +224,7 @@ TEST_F(LevelFlowTest, MoneyGoalExactlyAtTheEndLosesButReachedDuringAWaveWins) {
   World::finish_level();
   EXPECT_EQ(GAMESTATE, 6);
   EXPECT_EQ(GAME_RUNNING, 0);
+  EXPECT_EQ(World::game_end_text(), "Money goal of 500$ missed");
 
   start("[w]\nAIRPLANE_0: PLANE,100,100,0\n[v]\nAIRPLANE_0: PLANE,100,100,0\n",
         "START_HUMANS: 2\nSTORY_MIN_MONEY: 500\n");
@@ -242,6 +284,7 @@ TEST_F(LevelFlowTest, NoHumanLeftLosesTheGame) {
   for (auto h : HUMANLIST.to_array()) h->die();
   World::update_game();
   EXPECT_EQ(GAMESTATE, 6);
+  EXPECT_EQ(World::game.end, World::GameEnd::AllHumansDead);
   EXPECT_EQ(World::highscore_rank, -1);
   EXPECT_EQ(GAME_RUNNING, 0);
 }
