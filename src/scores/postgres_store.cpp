@@ -172,7 +172,7 @@ const char* const PROOF_PAGE_SQL =
 const char* const PROOF_OF_SQL = "SELECT map, time, proof FROM scores WHERE id = $1::bigint FOR UPDATE";
 const char* const KEYED_SQL =
     "SELECT " PROOF_FIELDS ", EXISTS (SELECT 1 FROM replays WHERE score_id = scores.id) FROM scores"
-    " WHERE map = $1 AND upload_key = $2 ORDER BY id DESC LIMIT 1";
+    " WHERE map = $1 AND upload_key = $2 AND upload_key <> '' ORDER BY id DESC LIMIT 1";
 const char* const ADD_UPLOAD_SQL =
     "INSERT INTO replays (score_id, recording) VALUES ($1::bigint, decode($2, 'hex')) ON CONFLICT DO NOTHING"
     " RETURNING score_id";

@@ -222,7 +222,7 @@ class SqliteStore : public ScoreStore {
                       " ORDER BY time, id LIMIT ? OFFSET ?");
         r->keyed = std::make_unique<Statement>(
             r->get(), "SELECT " PROOF_FIELDS ", EXISTS (SELECT 1 FROM replays WHERE score_id = scores.id)"
-                      " FROM scores WHERE map = ? AND upload_key = ? ORDER BY id DESC LIMIT 1");
+                      " FROM scores WHERE map = ? AND upload_key = ? AND upload_key <> '' ORDER BY id DESC LIMIT 1");
         r->upload = std::make_unique<Statement>(
             r->get(), "SELECT r.recording FROM replays r JOIN scores s ON s.id = r.score_id"
                       " WHERE r.score_id = ? AND s.proof = ?");

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -157,7 +158,8 @@ bool eventually(F done) {
 nlohmann::json json_record(httplib::Client& http, const std::string& map, const std::string& nick) {
   const auto res = http.Get(("/api/scores?map=" + map + "&count=100").c_str());
   if (!res || res->status != 200) return nullptr;
-  for (const auto& r : nlohmann::json::parse(res->body)["scores"])
+  const auto table = nlohmann::json::parse(res->body);
+  for (const auto& r : table["scores"])
     if (r["nick"] == nick) return r;
   return nullptr;
 }
@@ -281,9 +283,12 @@ class HighscoreEndToEnd : public ::testing::Test {
     const auto maps = http.Get("/api/maps");
     ASSERT_TRUE(maps && maps->status == 200);
     const auto listed = nlohmann::json::parse(maps->body)["maps"];
-    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    // The run tree holds this level and the other one the forged uploads name.
+    ASSERT_EQ(listed.size(), 2u) << listed.dump();
     const auto served_sum = *map_data_checksum(tree_.string(), MAP);
-    EXPECT_EQ(listed[0]["checksum"], served_sum);
+    const auto served = std::find_if(listed.begin(), listed.end(), [](const auto& m) { return m["map"] == MAP; });
+    ASSERT_NE(served, listed.end()) << listed.dump();
+    EXPECT_EQ((*served)["checksum"], served_sum);
 
     HighscoreInternet::set_host(host);
     const auto rival = HighscoreEntry::create(1000, 5, MAP, "Rival", CurrentTime(), VERSION, served_sum);

@@ -76,7 +76,6 @@ class ReplayVerify : public ::testing::TestWithParam<std::string> {
     Record r = alpha_record(nick);
     r.time = time;
     r.score = time / 10;
-    r.checksum = maps_.empty() ? 0 : maps_[0].checksum;
     return r;
   }
   // Inserts as the game does with `key`; the rank.
@@ -94,7 +93,8 @@ class ReplayVerify : public ::testing::TestWithParam<std::string> {
     return res && res->status == 200 ? nlohmann::json::parse(res->body) : nlohmann::json();
   }
   std::string state_of(const std::string& nick) {
-    for (const auto& r : table()["scores"])
+    const auto shown = table();
+    for (const auto& r : shown["scores"])
       if (r["nick"] == nick) return r["state"];
     return "(not shown)";
   }
@@ -268,7 +268,7 @@ TEST(ReplayVerifyStore, ADatabaseMadeBeforeProofsGetsTheirColumnsAndItsRecordsAr
   EXPECT_FALSE(store->keyed_record("alpha", "", has_upload)) << "an old record has no key an upload could name";
   Record r = alpha_record("New");
   r.key = "0A0B0C0D";
-  EXPECT_EQ(store->insert(r), 2);
+  EXPECT_EQ(store->insert(r), 1) << "faster than the old record";
   const auto keyed = store->keyed_record("alpha", "0A0B0C0D", has_upload);
   ASSERT_TRUE(keyed);
   EXPECT_FALSE(has_upload);
