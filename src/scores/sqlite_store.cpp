@@ -350,12 +350,7 @@ class SqliteStore : public ScoreStore {
       w.bind(s, 2, note);
       w.bind_int64(s, 3, id);
       w.step_done(s);
-      if (delta != 0) {
-        s = w.use(*w.add_count);
-        w.bind(s, 1, counted->first);
-        w.bind_int(s, 2, delta);
-        w.step_done(s);
-      }
+      if (delta != 0) add_count(w, counted->first, delta);
       w.exec("COMMIT");
     } catch (...) {
       w.rollback();
@@ -438,6 +433,14 @@ class SqliteStore : public ScoreStore {
     reader_free_.notify_one();
   }
 
+  // Adds `n` (fewer when negative) to the map's count, within the writer's transaction.
+  static void add_count(Connection& w, const std::string& map, int n) {
+    sqlite3_stmt* s = w.use(*w.add_count);
+    w.bind(s, 1, map);
+    w.bind_int(s, 2, n);
+    w.step_done(s);
+  }
+
   // Stores the records in one transaction, one sync for all, and answers their ranks in order.
   std::vector<int> commit(const std::vector<const protocol::Record*>& batch) {
     std::lock_guard<std::mutex> lock(writer_mutex_);
@@ -460,12 +463,7 @@ class SqliteStore : public ScoreStore {
         keys.emplace_back(r->time, sqlite3_last_insert_rowid(w.get()));
         ++added[r->map];
       }
-      for (const auto& [map, n] : added) {
-        sqlite3_stmt* s = w.use(*w.add_count);
-        w.bind(s, 1, std::string(map));
-        w.bind_int(s, 2, n);
-        w.step_done(s);
-      }
+      for (const auto& [map, n] : added) add_count(w, std::string(map), n);
       w.exec("COMMIT");
     } catch (...) {
       w.rollback();
