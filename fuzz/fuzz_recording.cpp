@@ -1,10 +1,11 @@
-// Fuzz target: a recording file, read and handed to the platform's playback as a replay would.
+// Fuzz target: a recording file (a session, or a Time Attack proof uploaded to the highscore service), read and handed to the platform's playback as a replay would.
 #include <cstdint>
 #include <cstdlib>
 
 #include "fuzz_support.h"
 #include "headless.h"
 #include "platform.h"
+#include "highscore/proof.h"
 #include "shell/recording.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -20,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const auto header = decode_header(file.header)) {
     if (encode_header(*header).empty()) std::abort();
     data_differences(*header, SessionHeader{});
+    // A Time Attack proof's held input becomes events before its replay.
+    restore_held_input(header->input);
   }
+  // A proof's record note, as the highscore service reads the replay's record line.
+  for (const auto& e : file.entries)
+    if (e.kind == JournalEntry::Note) protocol::read_replay_record_line(e.text);
   // What a replayed game asks of the machine in its first frames, answered from the recording.
   journal_play(std::move(file.entries), false);
   for (int frame = 0; frame < 40 && !playback_status().stopped; ++frame) {

@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << "pellaron: " << r.report << "\n";
+    // A Time Attack game's record as its replay made it: the highscore service compares it with the stored one.
+    if (r.record) std::cout << "pellaron: " << protocol::replay_record_line(*r.record) << "\n";
     if (r.frames > 0) {
       char line[128];
       std::snprintf(line, sizeof line, "pellaron: %ld frames in %.1f s (%.0f frames a second)\n", r.frames, seconds,

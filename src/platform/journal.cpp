@@ -167,25 +167,19 @@ void append(const std::string& bytes) {
   g_rec.len += bytes.size();
 }
 
-void record(const JournalEntry& e) {
+// The bytes of one entry. For a clock reading, `clock_diff` is its difference from the previous reading, never
+// 0: equal readings are counted by the caller and stored as a run.
+std::string encode_entry(const JournalEntry& e, int64_t clock_diff) {
   std::string out;
   switch (e.kind) {
-    case JournalEntry::Clock: {
-      const int64_t diff = static_cast<int64_t>(e.millis) - g_rec.prev_clock;
-      g_rec.prev_clock = e.millis;
-      if (diff == 0) {
-        ++g_rec.repeats;
-        return;
-      }
-      if (diff > 0 && diff <= TAG_CLOCK_SMALL_LAST) {
-        out.push_back(static_cast<char>(diff));
+    case JournalEntry::Clock:
+      if (clock_diff > 0 && clock_diff <= TAG_CLOCK_SMALL_LAST) {
+        out.push_back(static_cast<char>(clock_diff));
       } else {
         out.push_back(static_cast<char>(TAG_CLOCK));
-        put_varint(out, zigzag(diff));
+        put_varint(out, zigzag(clock_diff));
       }
-      append(out);
-      return;
-    }
+      break;
     case JournalEntry::Event:
       out.push_back(static_cast<char>(TAG_EVENT + static_cast<int>(e.event.type)));
       put_varint(out, zigzag(e.event.code));
@@ -193,13 +187,10 @@ void record(const JournalEntry& e) {
         put_varint(out, zigzag(e.event.x));
         put_varint(out, zigzag(e.event.y));
       }
-      append(out);
-      return;
+      break;
     case JournalEntry::Poll:
       out.push_back(static_cast<char>(TAG_POLL));
-      append(out);
-      flush_recording();  // once a frame
-      return;
+      break;
     case JournalEntry::Seed:
       out.push_back(static_cast<char>(TAG_SEED));
       put_varint(out, static_cast<uint64_t>(e.value));
@@ -225,8 +216,76 @@ void record(const JournalEntry& e) {
       put_text(out, e.text);
       break;
   }
-  append(out);
-  flush_recording();  // rare entries, each worth keeping at once
+  return out;
+}
+
+void record(const JournalEntry& e) {
+  int64_t diff = 0;
+  if (e.kind == JournalEntry::Clock) {
+    diff = static_cast<int64_t>(e.millis) - g_rec.prev_clock;
+    g_rec.prev_clock = e.millis;
+    if (diff == 0) {
+      ++g_rec.repeats;
+      return;
+    }
+  }
+  append(encode_entry(e, diff));
+  // Once a frame (its poll), and rare entries at once, each worth keeping.
+  if (e.kind != JournalEntry::Clock && e.kind != JournalEntry::Event) flush_recording();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The capture: a second recording in memory
+// ---------------------------------------------------------------------------------------------
+
+struct Capture {
+  bool active = false;
+  bool overflowed = false;  // grew past `max`: dropped
+  std::string bytes;
+  std::size_t max = 0;
+  int64_t prev_clock = 0;
+  uint64_t repeats = 0;
+};
+Capture g_cap;
+
+void capture_add(const std::string& bytes) {
+  if (g_cap.bytes.size() + bytes.size() > g_cap.max) {
+    g_cap.overflowed = true;
+    g_cap.bytes.clear();
+    g_cap.bytes.shrink_to_fit();
+    return;
+  }
+  g_cap.bytes += bytes;
+}
+
+void capture_repeats() {
+  if (g_cap.repeats == 0) return;
+  std::string out;
+  if (g_cap.repeats == 1) {
+    out.push_back(0);
+  } else {
+    out.push_back(static_cast<char>(TAG_CLOCK_REPEAT));
+    put_varint(out, g_cap.repeats);
+  }
+  g_cap.repeats = 0;
+  capture_add(out);
+}
+
+// The game's state checks are the owner's of each recording, so a capture leaves out those of a recording
+// made at the same time: it holds only the notes written into it (journal_capture_note).
+void capture(const JournalEntry& e) {
+  if (!g_cap.active || g_cap.overflowed || e.kind == JournalEntry::Note) return;
+  int64_t diff = 0;
+  if (e.kind == JournalEntry::Clock) {
+    diff = static_cast<int64_t>(e.millis) - g_cap.prev_clock;
+    g_cap.prev_clock = e.millis;
+    if (diff == 0) {
+      ++g_cap.repeats;
+      return;
+    }
+  }
+  capture_repeats();
+  capture_add(encode_entry(e, diff));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,6 +399,8 @@ const JournalEntry* take(JournalEntry::Kind k) {
     return nullptr;
   }
   ++g_play.pos;
+  // A capture made during a replay holds what the replay hands the game, as the recorded session's did.
+  capture(g_play.entries[at]);
   deliver_events();
   return &g_play.entries[at];
 }
@@ -366,6 +427,7 @@ void platform_detail::journal(const JournalEntry& e) {
   check_main_thread(describe(e.kind));
   if (g_observer) g_observer(e);
   if (g_rec.fd >= 0) record(e);
+  capture(e);
 }
 
 std::optional<std::string> journal_note(const std::string& note) {
@@ -404,6 +466,33 @@ void journal_record_stop() {
   flush_recording();
   ::close(g_rec.fd);
   g_rec.fd = -1;
+}
+
+void journal_capture_start(const std::string& header, std::size_t max_bytes) {
+  g_cap = Capture{};
+  g_cap.active = true;
+  g_cap.max = max_bytes;
+  capture_add(std::string(MAGIC) + "header " + std::to_string(header.size()) + "\n" + header);
+}
+
+bool journal_capturing() { return g_cap.active; }
+
+void journal_capture_note(const std::string& note) {
+  if (!g_cap.active || g_cap.overflowed) return;
+  capture_repeats();
+  JournalEntry e;
+  e.kind = JournalEntry::Note;
+  e.text = note;
+  capture_add(encode_entry(e, 0));
+}
+
+std::optional<std::string> journal_capture_take() {
+  if (!g_cap.active) return std::nullopt;
+  capture_repeats();
+  std::optional<std::string> out;
+  if (!g_cap.overflowed) out = std::move(g_cap.bytes);
+  g_cap = Capture{};
+  return out;
 }
 
 JournalFile read_journal_file(const std::string& path) {
@@ -609,6 +698,7 @@ void platform_detail::journal_reset() {
   g_main_thread = std::this_thread::get_id();
   journal_play_stop();
   journal_record_stop();
+  g_cap = Capture{};
 }
 
 // ---------------------------------------------------------------------------------------------

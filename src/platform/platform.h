@@ -269,6 +269,16 @@ std::optional<std::string> journal_note(const std::string& note);
 bool journal_record(const std::string& path, const std::string& header);
 void journal_record_stop();
 
+// A capture: a second recording, in memory, of the journal from now on, beside any recording to a file. It
+// begins with `header` and holds every entry the game meets (while a replay runs, what the replay hands it, so
+// the replay of a session makes the same capture as the session did), but no state checks: its notes are only
+// those written into it with journal_capture_note. Beyond max_bytes it is dropped. Starting one ends the last.
+void journal_capture_start(const std::string& header, std::size_t max_bytes);
+bool journal_capturing();
+void journal_capture_note(const std::string& note);
+// Ends the capture: the bytes of a recording file, or none when it outgrew its bound or none was running.
+std::optional<std::string> journal_capture_take();
+
 struct JournalFile {
   bool readable = false;   // a recording whose header could be read
   std::string header;
@@ -452,7 +462,9 @@ struct ExchangeResult {
 // server closes, all within deadline_ms in total (a server that trickles its answer cannot stretch it) and
 // reading at most max_bytes. The caller waits for it: the answer is journalled on the caller's thread like
 // every other reading, and a replay hands back the recorded result without opening a connection (it stops
-// when the game asks another host, port or request than recorded).
+// when the game asks another host, port or request than recorded). With the environment variable
+// PELLARON_OFFLINE=1 no connection is ever opened (Unreachable), as for a stranger's recording replayed by the
+// highscore service.
 ExchangeResult tcp_exchange(const std::string& host, int port, const std::string& request, int deadline_ms,
                             std::size_t max_bytes);
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -137,7 +138,10 @@ ExchangeResult exchange_live(const std::string& host, int port, const std::strin
   const auto start = Clock::now();
   const auto deadline = start + std::chrono::milliseconds(std::max(deadline_ms, 0));
   Socket s;
-  if (!host.empty() && port > 0 && port <= 65535) {
+  // A program that replays strangers' recordings (the highscore service's check) runs without network.
+  const char* offline = std::getenv("PELLARON_OFFLINE");
+  const bool allowed = !offline || std::string(offline) != "1";
+  if (allowed && !host.empty() && port > 0 && port <= 65535) {
     std::shared_ptr<Lookup> lookup;
     for (const addrinfo* ai = resolve(host, port, deadline, lookup); ai && s.fd < 0; ai = ai->ai_next) {
       s.fd = connect_one(ai, deadline);

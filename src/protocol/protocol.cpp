@@ -2,6 +2,7 @@
 #include "protocol.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -283,6 +284,7 @@ InsertRequest parse_insert_query(std::string_view query) {
   for (std::size_t i = 0; i < 4; ++i)
     out.key[i] = static_cast<unsigned char>(HexToInt(key[2 * i]) * 16 + HexToInt(key[2 * i + 1]));
   Record& r = out.record;
+  r.key = std::string(key);
   r.map = hex_to_bytes(KODIERE(map, out.key));
   r.nick = hex_to_bytes(KODIERE(nick, out.key));
   r.version = hex_to_bytes(KODIERE(version, out.key));
@@ -418,6 +420,76 @@ void fill_record(Record& r, std::string_view content) {
       r.date = read_int(value);
     }
   }
+}
+
+std::string key_hex(const MaskKey& key) {
+  std::string out;
+  for (unsigned char b : key) out += Hex2(b);
+  return out;
+}
+
+std::string replay_request(std::string_view map, const MaskKey& key, std::string_view recording) {
+  std::string target(REPLAY_PATH);
+  target += "?map=";
+  for (const char ch : map) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || ch == '-' || ch == '_' || ch == '.') target += ch;
+    else target += "%" + Hex2(c);
+  }
+  target += "&key=" + key_hex(key);
+  std::string out = "POST " + target + " HTTP/1.0\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                    std::to_string(recording.size()) + "\r\n\r\n";
+  out += recording;
+  return out;
+}
+
+std::string replay_record_line(const Record& r) {
+  return "record map=" + StringToHex(r.map) + " nick=" + StringToHex(r.nick) + " time=" + std::to_string(r.time) +
+         " score=" + std::to_string(r.score);
+}
+
+std::optional<Record> read_replay_record_line(std::string_view line) {
+  if (line.compare(0, 7, "record ") != 0) return std::nullopt;
+  Record r;
+  bool have[4] = {};
+  std::string_view rest = line.substr(7);
+  while (!rest.empty()) {
+    const auto sp = rest.find(' ');
+    const std::string_view word = rest.substr(0, sp);
+    rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
+    const auto eq = word.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    const std::string_view key = word.substr(0, eq), value = word.substr(eq + 1);
+    const bool hex = value.size() % 2 == 0 && std::all_of(value.begin(), value.end(), is_hex_digit);
+    const bool number = !value.empty() && value.size() <= 10 &&
+                        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (key == "map" && hex) {
+      r.map = hex_to_bytes(value);
+      have[0] = true;
+    } else if (key == "nick" && hex) {
+      r.nick = hex_to_bytes(value);
+      have[1] = true;
+    } else if ((key == "time" || key == "score") && number && std::stoll(std::string(value)) <= INT32_MAX) {
+      (key == "time" ? r.time : r.score) = static_cast<int32_t>(std::stoll(std::string(value)));
+      have[key == "time" ? 2 : 3] = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!(have[0] && have[1] && have[2] && have[3])) return std::nullopt;
+  return r;
+}
+
+int response_status(std::string_view response) {
+  if (response.compare(0, 5, "HTTP/") != 0) return 0;
+  const auto sp = response.find(' ');
+  if (sp == std::string_view::npos || response.size() < sp + 4) return 0;
+  int code = 0;
+  for (std::size_t i = sp + 1; i < sp + 4; ++i) {
+    if (response[i] < '0' || response[i] > '9') return 0;
+    code = code * 10 + (response[i] - '0');
+  }
+  return code;
 }
 
 }  // namespace protocol

@@ -81,6 +81,12 @@ struct Record {
   int32_t checksum = 0;
   int32_t position = 0;
   int64_t date = 0;
+  // The service's side of a record proven by replay: the insert's key field (8 hex digits), the row's id,
+  // its state (PROOF_UNVERIFIED, PROOF_VERIFIED or PROOF_REJECTED) and, when rejected, the first difference.
+  std::string key;
+  int64_t id = 0;
+  std::string proof;
+  std::string proof_note;
 };
 
 // Integer text as the game's data files read it: blanks, an optional sign, then decimal digits
@@ -150,5 +156,28 @@ constexpr std::size_t MAX_PAGE_RECORDS = 1000;
 std::vector<Record> parse_records(std::string_view content, int start_position);
 // Fills r from a record's "[name=value]" fields; unknown names are ignored.
 void fill_record(Record& r, std::string_view content);
+
+// ---- Replays: the recording of a won Time Attack game, posted after its insert was answered with a rank,
+// so the service can play it back and mark the record verified. ----
+
+// The largest recording a replay upload may carry; a Time Attack game is well under it.
+constexpr std::size_t MAX_REPLAY_BYTES = std::size_t{1} << 20;
+// Where uploads go, whatever script the game's inserts are posted to.
+constexpr std::string_view REPLAY_PATH = "/api/replays";
+// A record's states.
+constexpr std::string_view PROOF_UNVERIFIED = "unverified", PROOF_VERIFIED = "verified", PROOF_REJECTED = "rejected";
+
+// The key field of an insert: the four bytes as 8 upper-case hex digits.
+std::string key_hex(const MaskKey& key);
+// "POST /api/replays?map=MAP&key=KEY HTTP/1.0" with "Content-Length" and the recording as the body (the map
+// name percent-encoded), each header line ended by CR LF.
+std::string replay_request(std::string_view map, const MaskKey& key, std::string_view recording);
+// The line `pellaron --replay` prints for a replayed Time Attack game that reached its record, without the
+// program's "pellaron: " in front: "record map=HEX nick=HEX time=N score=N" (texts as StringToHex of their bytes).
+std::string replay_record_line(const Record& r);
+// The record of such a line; none for any other line.
+std::optional<Record> read_replay_record_line(std::string_view line);
+// The status code of an HTTP response's first line ("HTTP/1.1 202 Accepted" gives 202); 0 when it has none.
+int response_status(std::string_view response);
 
 }  // namespace protocol

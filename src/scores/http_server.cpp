@@ -97,6 +97,11 @@ class RequestParser : public beast::http::basic_parser<true> {
       return;
     }
     req_.target.assign(target.data(), target.size());
+    const std::string_view path = std::string_view(req_.target).substr(0, req_.target.find('?'));
+    if (!limits_.upload_path.empty() && path == limits_.upload_path && req_.method == "POST") {
+      body_max_ = std::max(limits_.max_body, limits_.max_upload_body);
+      body_limit(body_max_);
+    }
   }
   void on_response_impl(int, beast::string_view, int, error_code&) override {}
   void on_field_impl(beast::http::field name, beast::string_view name_text, beast::string_view value,
@@ -126,7 +131,7 @@ class RequestParser : public beast::http::basic_parser<true> {
   void on_finish_impl(error_code&) override {}
 
   std::size_t take(beast::string_view body, error_code& ec) {
-    if (req_.body.size() + body.size() > limits_.max_body) {
+    if (req_.body.size() + body.size() > body_max_) {
       refusal = 413;
       ec = beast::http::error::body_limit;
       return 0;
@@ -138,6 +143,7 @@ class RequestParser : public beast::http::basic_parser<true> {
   const ServerLimits& limits_;
   Request& req_;
   int lengths_ = 0;
+  std::size_t body_max_ = limits_.max_body;
 };
 
 // A route pattern is a literal path, which may end in "(.+)" (one character or more, captured) or ".*"
@@ -459,7 +465,8 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
       self->drained_ += n;
       // As much as a whole refused request may still have on its way, no more: a flood is cut.
       const auto& limits = self->server_.limits;
-      if (ec || self->drained_ > limits.max_header_bytes + limits.max_body + 64 * 1024) return self->close();
+      if (ec || self->drained_ > limits.max_header_bytes + std::max(limits.max_body, limits.max_upload_body) + 64 * 1024)
+        return self->close();
       self->drain();
     });
   }

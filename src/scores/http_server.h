@@ -56,6 +56,8 @@ struct ServerLimits {
   std::size_t max_header_bytes = 16 * 1024;           // request line and fields; beyond: 431
   std::size_t max_target = 8192;                      // beyond: 414
   std::size_t max_body = 64 * 1024;                   // beyond: 413
+  std::string upload_path;                            // POSTs to this path (query aside) may carry
+  std::size_t max_upload_body = 0;                    //   up to max_upload_body instead; beyond: 413
   int workers = 8;                                    // handlers that may run at once
   int io_threads = 2;                                 // threads reading, parsing and writing
 };

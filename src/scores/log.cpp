@@ -98,4 +98,8 @@ void error(std::string_view message) {
   write(now_text() + " " + who + " error: " + one_line(message));
 }
 
+void note(std::string_view what, std::string_view message) {
+  write(now_text() + " - " + std::string(what) + " " + one_line(message));
+}
+
 }  // namespace scores_log

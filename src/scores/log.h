@@ -21,5 +21,7 @@ void request_started(const void* id, std::string_view address, std::string_view 
 void request_answered(const void* id, std::string_view address, std::string_view route, int status);
 // "<time> <address> <route> error: <message>", with the thread's current request, else "- -".
 void error(std::string_view message);
+// "<time> - <what> <message>": work of the service's own, not a request (a replay that was judged).
+void note(std::string_view what, std::string_view message);
 
 }  // namespace scores_log

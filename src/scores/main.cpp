@@ -61,11 +61,39 @@ int main(int argc, char** argv) {
   app.add_option("--max-connections", options.max_connections,
                  "client connections open at once; beyond, the oldest idle one is closed")
       ->check(CLI::Range(1, 1000000))->capture_default_str();
+  std::string game_binary;
+  app.add_option("--game-binary", game_binary,
+                 "the game program that replays uploaded recordings (default: beside pellaron-scores in the build or "
+                 "installed tree, else GAME/pellaron); \"none\" refuses uploads");
+  app.add_option("--verify-workers", options.verify.workers, "recordings replayed at once, one child process each")
+      ->check(CLI::Range(1, 256))->capture_default_str();
+  app.add_option("--verify-queue", options.verify.queue, "uploads waiting for their replay; more are refused (503)")
+      ->check(CLI::Range(1, 100000))->capture_default_str();
+  app.add_option("--verify-cpu-seconds", options.verify.cpu_seconds, "CPU time of one replay")
+      ->check(CLI::Range(1, 86400))->capture_default_str();
+  app.add_option("--verify-memory-mb", options.verify.memory_mb, "address space of one replay in MB (0: no limit)")
+      ->check(CLI::Range(0L, 1L << 20))->capture_default_str();
+  int wall_seconds = static_cast<int>(options.verify.wall.count());
+  app.add_option("--verify-wall-seconds", wall_seconds, "a replay still running after this is killed")
+      ->check(CLI::Range(1, 86400))->capture_default_str();
   std::string log_file;
   app.add_option("--log", log_file, "append the log to FILE instead of standard error; SIGHUP opens it again");
   CLI11_PARSE(app, argc, argv);
   if (!log_file.empty() && !open_log(log_file)) return 2;
   raise_file_limit(options.max_connections);
+
+  options.verify.wall = std::chrono::seconds(wall_seconds);
+  if (game_binary.empty()) {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    game_binary = default_game_binary(n > 0 ? std::string(self, static_cast<std::size_t>(n)) : argv[0], game);
+    if (game_binary.empty()) std::cerr << "warning: no game program found to replay uploads; they are refused\n";
+  } else if (game_binary == "none") {
+    game_binary.clear();
+  }
+  options.verify.game_binary = game_binary;
+  if (!game_binary.empty())
+    std::cout << "replays: " << options.verify.workers << " at once with " << game_binary << "\n";
 
   const auto maps = scan_game_maps(game, std::cerr);
   if (maps.empty()) std::cerr << "warning: no level folders with their four data files under " << game << "/data\n";

@@ -28,7 +28,19 @@ const char* const SCHEMA =
     "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (map, time, id);"
     // The last minute's inserts of every address, shared by all services on this database.
     "CREATE TABLE IF NOT EXISTS insert_limit (address TEXT NOT NULL, at TIMESTAMPTZ NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS insert_limit_by_address ON insert_limit (address, at);";
+    "CREATE INDEX IF NOT EXISTS insert_limit_by_address ON insert_limit (address, at);"
+    // Records proven by replay: each record's key and state, and the recordings uploaded for them; a
+    // database made before them gets the columns it lacks.
+    "ALTER TABLE scores ADD COLUMN IF NOT EXISTS upload_key TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE scores ADD COLUMN IF NOT EXISTS proof TEXT NOT NULL DEFAULT 'unverified';"
+    "ALTER TABLE scores ADD COLUMN IF NOT EXISTS proof_note TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX IF NOT EXISTS scores_by_key ON scores (map, upload_key);"
+    "CREATE TABLE IF NOT EXISTS replays (score_id BIGINT PRIMARY KEY, recording BYTEA NOT NULL,"
+    " uploaded TIMESTAMPTZ NOT NULL DEFAULT now());";
+
+// Every field of a record, its proof's too. A rejected record is in no bucket (it leaves them in the
+// transaction that rejects it) and every statement that counts or lists rows itself passes it over.
+#define PROOF_FIELDS "map, nick, time, score, version, checksum, date, id, upload_key, proof, proof_note"
 
 // Made together with its first counts (fill_buckets_sql), so a table of buckets is never there without them.
 const char* const BUCKETS_SCHEMA =
@@ -46,9 +58,8 @@ const char* const ADD_BUCKETS_SQL =
     "INSERT INTO score_buckets (map, level, bucket, records)"
     " SELECT $1, l, b, n FROM unnest($2::int[], $3::int[], $4::bigint[]) AS u(l, b, n)"
     " ON CONFLICT (map, level, bucket) DO UPDATE SET records = score_buckets.records + EXCLUDED.records";
-const char* const PAGE_SQL =
-    "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = $1"
-    " ORDER BY time, id LIMIT $2::int OFFSET $3::bigint";
+const char* const PAGE_SQL = "SELECT " PROOF_FIELDS " FROM scores WHERE map = $1 AND proof <> 'rejected'"
+                             " ORDER BY time, id LIMIT $2::int OFFSET $3::bigint";
 // Pages that start deeper than this find their place through the buckets instead of skipping rows.
 constexpr int DEEP_PAGE = 1000;
 
@@ -71,7 +82,7 @@ std::string rank_expr(const std::string& time, const std::string& id) {
   }
   const std::string last = std::to_string(SHIFT[LEVELS - 1]);
   return sql + ")) + (SELECT COUNT(*) FROM scores WHERE map = $1 AND time >= ((" + time + " >> " + last + ") << " +
-         last + ") AND (time, id) <= (" + time + ", " + id + "))";
+         last + ") AND (time, id) <= (" + time + ", " + id + ") AND proof <> 'rejected')";
 }
 
 // $1 map, $2 times, $3 ids: the rank of each (time, id), in the arrays' order.
@@ -95,7 +106,7 @@ std::string deep_page_sql() {
            " WHERE before < $3::bigint ORDER BY bucket DESC LIMIT 1)";
   }
   const std::string last = "p" + std::to_string(LEVELS - 1), shift = std::to_string(SHIFT[LEVELS - 1]);
-  return sql + " SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = $1" +
+  return sql + " SELECT " PROOF_FIELDS " FROM scores WHERE map = $1 AND proof <> 'rejected'" +
          " AND time >= (SELECT bucket << " + shift + " FROM " + last + ") ORDER BY time, id LIMIT $2::int" +
          " OFFSET (SELECT $3::bigint - 1 - before FROM " + last + ")";
 }
@@ -106,7 +117,7 @@ std::string fill_buckets_sql() {
   for (int l = 0; l < LEVELS; ++l) {
     const std::string shift = std::to_string(SHIFT[l]);
     if (l > 0) sql += " UNION ALL ";
-    sql += "SELECT map, " + std::to_string(l) + ", time >> " + shift + ", COUNT(*) FROM scores GROUP BY map, time >> " +
+    sql += "SELECT map, " + std::to_string(l) + ", time >> " + shift + ", COUNT(*) FROM scores WHERE proof <> 'rejected' GROUP BY map, time >> " +
            shift;
   }
   return sql;
@@ -115,9 +126,9 @@ std::string fill_buckets_sql() {
 // Many records of one map in one statement: $2 to $7 are arrays of one length. Their ids are drawn in
 // the arrays' order.
 const char* const INSERT_MANY_SQL =
-    "INSERT INTO scores (map, nick, time, score, version, checksum, date) SELECT $1, n, t, s, v, c, d"
-    " FROM unnest($2::text[], $3::int[], $4::int[], $5::text[], $6::int[], $7::bigint[]) WITH ORDINALITY"
-    " AS u(n, t, s, v, c, d, o) ORDER BY o RETURNING id";
+    "INSERT INTO scores (map, nick, time, score, version, checksum, date, upload_key) SELECT $1, n, t, s, v, c, d, k"
+    " FROM unnest($2::text[], $3::int[], $4::int[], $5::text[], $6::int[], $7::bigint[], $8::text[]) WITH ORDINALITY"
+    " AS u(n, t, s, v, c, d, k, o) ORDER BY o RETURNING id";
 
 // An array literal of texts, each quoted, so any character but NUL stays itself.
 std::string text_array(const std::vector<std::string>& values) {
@@ -154,6 +165,45 @@ const char* const LIMIT_SQL =
     " added AS (INSERT INTO insert_limit (address, at) SELECT $1, t.now FROM recent, t WHERE recent.n < $2::int)"
     " SELECT recent.n, COALESCE(CEIL(EXTRACT(EPOCH FROM recent.first + interval '1 minute' - t.now)), 0)"
     " FROM recent, t";
+// The records of one state; the public table (every state but rejected) is page's.
+const char* const PROOF_PAGE_SQL =
+    "SELECT " PROOF_FIELDS " FROM scores WHERE map = $1 AND proof = $2 ORDER BY time, id LIMIT $3::int OFFSET $4::bigint";
+// The state a record leaves, and where it is counted.
+const char* const PROOF_OF_SQL = "SELECT map, time, proof FROM scores WHERE id = $1::bigint FOR UPDATE";
+const char* const KEYED_SQL =
+    "SELECT " PROOF_FIELDS ", EXISTS (SELECT 1 FROM replays WHERE score_id = scores.id) FROM scores"
+    " WHERE map = $1 AND upload_key = $2 AND upload_key <> '' ORDER BY id DESC LIMIT 1";
+const char* const ADD_UPLOAD_SQL =
+    "INSERT INTO replays (score_id, recording) VALUES ($1::bigint, decode($2, 'hex')) ON CONFLICT DO NOTHING"
+    " RETURNING score_id";
+const char* const SET_PROOF_SQL = "UPDATE scores SET proof = $2, proof_note = $3 WHERE id = $1::bigint";
+const char* const UPLOAD_SQL =
+    "SELECT encode(r.recording, 'hex') FROM replays r JOIN scores s ON s.id = r.score_id"
+    " WHERE r.score_id = $1::bigint AND s.proof = $2";
+const char* const UNJUDGED_SQL =
+    "SELECT " PROOF_FIELDS " FROM scores JOIN replays ON replays.score_id = scores.id WHERE proof = 'unverified'"
+    " ORDER BY replays.uploaded, id LIMIT $1::int";
+#undef PROOF_FIELDS
+
+std::string to_hex(const std::string& bytes) {
+  static const char* const digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+int hex_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+std::string from_hex(const char* hex) {
+  std::string out;
+  for (const char* p = hex; p[0] && p[1]; p += 2) out += static_cast<char>(hex_value(p[0]) * 16 + hex_value(p[1]));
+  return out;
+}
 
 struct Result {
   PGresult* r = nullptr;
@@ -225,6 +275,88 @@ class PostgresStore : public ScoreStore {
     return out;
   }
 
+  std::vector<protocol::Record> proof_page(const std::string& map, int start, int count,
+                                           std::string_view proof) override {
+    if (proof.empty()) return page(map, start, count);
+    Lease c(*this);
+    const std::string which(proof), limit = std::to_string(count),
+        offset = std::to_string(static_cast<long long>(start) - 1);
+    Result res(run(c, "proof_page", {map.c_str(), which.c_str(), limit.c_str(), offset.c_str()}));
+    std::vector<protocol::Record> out;
+    for (int i = 0; i < PQntuples(res.r); ++i) {
+      out.push_back(proof_row(res.r, i));
+      out.back().position = start + i;
+    }
+    return out;
+  }
+
+  std::optional<protocol::Record> keyed_record(const std::string& map, const std::string& key,
+                                               bool& has_upload) override {
+    Lease c(*this);
+    Result res(run(c, "keyed", {map.c_str(), key.c_str()}));
+    if (PQntuples(res.r) == 0) return std::nullopt;
+    has_upload = PQgetvalue(res.r, 0, 11)[0] == 't';
+    return proof_row(res.r, 0);
+  }
+
+  bool add_upload(int64_t id, const std::string& recording) override {
+    Lease c(*this);
+    const std::string row = std::to_string(id), hex = to_hex(recording);
+    Result res(run(c, "add_upload", {row.c_str(), hex.c_str()}));
+    return PQntuples(res.r) == 1;
+  }
+
+  void set_proof(int64_t id, std::string_view proof, const std::string& note) override {
+    Lease c(*this);
+    const std::string row = std::to_string(id), state(proof);
+    PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
+    try {
+      Result was(run(c, "proof_of", {row.c_str()}));
+      int delta = 0;
+      if (PQntuples(was.r) == 1) {
+        const bool was_rejected = std::string_view(PQgetvalue(was.r, 0, 2)) == protocol::PROOF_REJECTED;
+        const bool rejected = proof == protocol::PROOF_REJECTED;
+        delta = was_rejected == rejected ? 0 : rejected ? -1 : 1;
+      }
+      const std::string map = delta ? PQgetvalue(was.r, 0, 0) : "";
+      // Under the map's lock, as an insert's ranks are counted, so they never see half a change.
+      if (delta) PQclear(run(c, "lock_map", {map.c_str()}));
+      PQclear(run(c, "set_proof", {row.c_str(), state.c_str(), note.c_str()}, PGRES_COMMAND_OK));
+      if (delta) {
+        const int time = std::atoi(PQgetvalue(was.r, 0, 1));
+        std::vector<long long> levels, numbers, counts;
+        for (int l = 0; l < LEVELS; ++l) {
+          levels.push_back(l);
+          numbers.push_back(time >> SHIFT[l]);
+          counts.push_back(delta);
+        }
+        const std::string bl = int_array(levels), bn = int_array(numbers), ba = int_array(counts);
+        PQclear(run(c, "add_buckets", {map.c_str(), bl.c_str(), bn.c_str(), ba.c_str()}, PGRES_COMMAND_OK));
+      }
+      PQclear(run(c, "COMMIT", {}, PGRES_COMMAND_OK));
+    } catch (...) {
+      rollback(c);
+      throw;
+    }
+  }
+
+  std::optional<std::string> upload(int64_t id, std::string_view proof) override {
+    Lease c(*this);
+    const std::string row = std::to_string(id), state(proof);
+    Result res(run(c, "upload", {row.c_str(), state.c_str()}));
+    if (PQntuples(res.r) == 0) return std::nullopt;
+    return from_hex(PQgetvalue(res.r, 0, 0));
+  }
+
+  std::vector<protocol::Record> unjudged_uploads(int limit) override {
+    Lease c(*this);
+    const std::string n = std::to_string(limit);
+    Result res(run(c, "unjudged", {n.c_str()}));
+    std::vector<protocol::Record> out;
+    for (int i = 0; i < PQntuples(res.r); ++i) out.push_back(proof_row(res.r, i));
+    return out;
+  }
+
   std::optional<LimitVerdict> charge_insert(const std::string& address, int per_minute) override {
     Lease c(*this);
     const std::string limit = std::to_string(per_minute);
@@ -258,16 +390,34 @@ class PostgresStore : public ScoreStore {
     ~Lease() { store.give_back(conn); }
   };
 
+  // A row of the proof statements' fields.
+  static protocol::Record proof_row(PGresult* res, int i) {
+    protocol::Record r;
+    r.map = PQgetvalue(res, i, 0);
+    r.nick = PQgetvalue(res, i, 1);
+    r.time = std::atoi(PQgetvalue(res, i, 2));
+    r.score = std::atoi(PQgetvalue(res, i, 3));
+    r.version = PQgetvalue(res, i, 4);
+    r.checksum = std::atoi(PQgetvalue(res, i, 5));
+    r.date = std::atoll(PQgetvalue(res, i, 6));
+    r.id = std::atoll(PQgetvalue(res, i, 7));
+    r.key = PQgetvalue(res, i, 8);
+    r.proof = PQgetvalue(res, i, 9);
+    r.proof_note = PQgetvalue(res, i, 10);
+    return r;
+  }
+
   // Stores records of one map in one transaction, under the map's lock, with three statements whatever
   // their number; when `ranked`, answers their ranks, each as if it had been inserted alone, in order.
   std::vector<int> store_batch(Lease& c, const std::vector<const protocol::Record*>& batch, bool ranked) {
     const std::string& map = batch.front()->map;
-    std::vector<std::string> nicks, versions;
+    std::vector<std::string> nicks, versions, keys;
     std::vector<long long> times, scores, checksums, dates;
     std::map<std::pair<int, int>, long long> buckets;  // records added per (level, bucket)
     for (const protocol::Record* r : batch) {
       nicks.push_back(r->nick);
       versions.push_back(r->version);
+      keys.push_back(r->key);
       times.push_back(r->time);
       scores.push_back(r->score);
       checksums.push_back(r->checksum);
@@ -282,11 +432,11 @@ class PostgresStore : public ScoreStore {
     }
     const std::string n = text_array(nicks), t = int_array(times), s = int_array(scores), v = text_array(versions),
                       k = int_array(checksums), d = int_array(dates), bl = int_array(levels), bn = int_array(numbers),
-                      ba = int_array(added);
+                      ba = int_array(added), u = text_array(keys);
     PQclear(run(c, "BEGIN", {}, PGRES_COMMAND_OK));
     try {
       PQclear(run(c, "lock_map", {map.c_str()}));
-      Result rows(run(c, "insert_many", {map.c_str(), n.c_str(), t.c_str(), s.c_str(), v.c_str(), k.c_str(), d.c_str()}));
+      Result rows(run(c, "insert_many", {map.c_str(), n.c_str(), t.c_str(), s.c_str(), v.c_str(), k.c_str(), d.c_str(), u.c_str()}));
       PQclear(run(c, "add_buckets", {map.c_str(), bl.c_str(), bn.c_str(), ba.c_str()}, PGRES_COMMAND_OK));
       std::vector<int> ranks;
       if (ranked) {
@@ -316,16 +466,8 @@ class PostgresStore : public ScoreStore {
     Result res(run(c, statement, params));
     std::vector<protocol::Record> out;
     for (int i = 0; i < PQntuples(res.r); ++i) {
-      protocol::Record r;
-      r.map = PQgetvalue(res.r, i, 0);
-      r.nick = PQgetvalue(res.r, i, 1);
-      r.time = std::atoi(PQgetvalue(res.r, i, 2));
-      r.score = std::atoi(PQgetvalue(res.r, i, 3));
-      r.version = PQgetvalue(res.r, i, 4);
-      r.checksum = std::atoi(PQgetvalue(res.r, i, 5));
-      r.date = std::atoll(PQgetvalue(res.r, i, 6));
-      r.position = start + i;
-      out.push_back(std::move(r));
+      out.push_back(proof_row(res.r, i));
+      out.back().position = start + i;
     }
     return out;
   }
@@ -404,10 +546,12 @@ class PostgresStore : public ScoreStore {
     }
     static const std::string ranks = ranks_sql(), deep_page = deep_page_sql();
     const std::pair<const char*, const char*> statements[] = {
-        {"insert_many", INSERT_MANY_SQL}, {"ranks", ranks.c_str()},     {"page", PAGE_SQL},
-        {"deep_page", deep_page.c_str()}, {"count", COUNT_SQL},         {"maps", MAPS_SQL},
+        {"insert_many", INSERT_MANY_SQL}, {"ranks", ranks.c_str()},       {"page", PAGE_SQL},
+        {"deep_page", deep_page.c_str()}, {"count", COUNT_SQL},           {"maps", MAPS_SQL},
         {"limit", LIMIT_SQL},             {"limit_lock", LIMIT_LOCK_SQL}, {"lock_map", LOCK_MAP_SQL},
-        {"add_buckets", ADD_BUCKETS_SQL}};
+        {"add_buckets", ADD_BUCKETS_SQL}, {"proof_page", PROOF_PAGE_SQL}, {"proof_of", PROOF_OF_SQL},
+        {"keyed", KEYED_SQL},             {"add_upload", ADD_UPLOAD_SQL}, {"set_proof", SET_PROOF_SQL},
+        {"upload", UPLOAD_SQL},           {"unjudged", UNJUDGED_SQL}};
     for (const auto& [name, sql] : statements) finish(PQsendPrepare(c, name, sql, 0, nullptr), PGRES_COMMAND_OK);
     return c;
   }

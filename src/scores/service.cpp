@@ -70,9 +70,35 @@ std::optional<int> number_param(const http::Request& req, const char* name, int 
 }
 
 nlohmann::json record_json(const Record& r) {
-  return {{"position", r.position}, {"nick", r.nick},       {"time", r.time}, {"time_text", format_time(r.time)},
-          {"score", r.score},       {"date", r.date},       {"date_text", format_date(r.date)},
-          {"version", r.version}};
+  nlohmann::json j{{"position", r.position}, {"nick", r.nick},       {"time", r.time}, {"time_text", format_time(r.time)},
+                   {"score", r.score},       {"date", r.date},       {"date_text", format_date(r.date)},
+                   {"version", r.version},   {"id", r.id},           {"state", r.proof}};
+  if (r.proof == protocol::PROOF_VERIFIED) j["replay"] = replay_link(r.id);
+  return j;
+}
+
+// "?verified=1" asks for the verified records alone.
+bool verified_param(const http::Request& req) {
+  return req.has_param("verified") && req.get_param_value("verified") != "0";
+}
+
+// "ID.rec" of a recording's address.
+std::optional<int64_t> record_id(const std::string& name) {
+  if (name.size() < 5 || name.size() > 22 || name.compare(name.size() - 4, 4, ".rec") != 0) return std::nullopt;
+  const std::string digits = name.substr(0, name.size() - 4);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  return std::stoll(digits);
+}
+
+void send_recording(http::Response& res, int64_t id, const std::string& bytes) {
+  res.set_content(bytes, "application/octet-stream");
+  res.set_header("Content-Disposition", "attachment; filename=\"pellaron-" + std::to_string(id) + ".rec\"");
+}
+
+// A peer on this machine: 127.0.0.0/8 or ::1, also as an IPv4-mapped IPv6 address.
+bool loopback(std::string address) {
+  if (address.rfind("::ffff:", 0) == 0) address.erase(0, 7);
+  return address == "::1" || address.rfind("127.", 0) == 0;
 }
 
 void send_json(http::Response& res, const nlohmann::json& j, int status = 200) {
@@ -81,7 +107,7 @@ void send_json(http::Response& res, const nlohmann::json& j, int status = 200) {
 }
 
 // The game posts; people and scripts get. The game's action names its route in the log.
-bool game_route(const http::Request& req) { return req.method == "POST"; }
+bool game_route(const http::Request& req) { return req.method == "POST" && req.path != protocol::REPLAY_PATH; }
 bool api_route(const http::Request& req) { return req.path == "/api" || req.path.rfind("/api/", 0) == 0; }
 
 std::string route_of(const http::Request& req) {
@@ -94,6 +120,8 @@ const char* status_title(int status) {
   switch (status) {
     case 404: return "Not found";
     case 405: return "Method not allowed";
+    case 403: return "Forbidden";
+    case 409: return "Already uploaded";
     case 413: return "Request too large";
     case 414: return "Address too long";
     case 431: return "Request header too large";
@@ -127,6 +155,7 @@ std::string route_pattern(const http::Request& req) {
   if (game_route(req)) {
     const std::string action = req.has_param("action") ? req.get_param_value("action") : "";
     if (action == "insert_highscore" || action == "get_highscores") return "POST " + action;
+    if (req.path == protocol::REPLAY_PATH) return "POST " + req.path;
     return "POST other";
   }
   if (req.method != "GET" && req.method != "HEAD") return "other";
@@ -134,6 +163,8 @@ std::string route_pattern(const http::Request& req) {
       req.path == "/metrics")
     return "GET " + req.path;
   if (req.path.rfind("/map/", 0) == 0 && req.path.size() > 5) return "GET /map/{name}";
+  if (req.path.rfind("/replays/", 0) == 0) return "GET /replays/{id}.rec";
+  if (req.path.rfind("/operator", 0) == 0) return "GET /operator";
   return "other";
 }
 
@@ -189,11 +220,18 @@ ScoreService::ScoreService(StoreFactory open_store, std::vector<GameMap> maps, S
   limits.max_connections = static_cast<std::size_t>(std::max(1, options_.max_connections));
   limits.request_timeout = options_.request_timeout;
   limits.idle_timeout = options_.idle_timeout;
+  limits.upload_path = std::string(protocol::REPLAY_PATH);
+  limits.max_upload_body = protocol::MAX_REPLAY_BYTES;
   server_ = std::make_unique<http::Server>(limits);
   for (auto& m : maps) {
     maps_[m.name] = m.checksum;
     titles_[m.name] = m.title;
   }
+  if (!options_.verify.game_binary.empty())
+    verifier_ = std::make_unique<Verifier>(
+        options_.verify, [this](const Record& r, std::string_view proof, const std::string& note) {
+          store().set_proof(r.id, proof, note);
+        });
   routes();
 }
 
@@ -212,7 +250,66 @@ int ScoreService::start() {
       metrics_.connection_closed();
     }
   });
-  return server_->start(options_.bind, options_.port);
+  const int port = server_->start(options_.bind, options_.port);
+  queue_unjudged();
+  return port;
+}
+
+Verifier::Counts ScoreService::replay_counts() const { return verifier_ ? verifier_->counts() : Verifier::Counts{}; }
+
+void ScoreService::queue_unjudged() {
+  if (!verifier_) return;
+  try {
+    int queued = 0;
+    for (const auto& r : store().unjudged_uploads(options_.verify.queue)) {
+      const auto bytes = store().upload(r.id, protocol::PROOF_UNVERIFIED);
+      if (bytes && verifier_->offer({r, *bytes})) ++queued;
+    }
+    if (queued > 0) scores_log::note("replay", std::to_string(queued) + " uploads left unjudged are queued again");
+  } catch (const StoreError& e) {
+    scores_log::error(std::string("the uploads left unjudged cannot be read: ") + e.what());
+  }
+}
+
+std::vector<Record> ScoreService::shown_page(const std::string& map, int start, int count, bool verified_only) {
+  return store().proof_page(map, start, count, verified_only ? protocol::PROOF_VERIFIED : std::string_view());
+}
+
+void ScoreService::upload_replay(const http::Request& req, http::Response& res) {
+  const std::string map = req.get_param_value("map"), key = req.get_param_value("key");
+  const bool key_ok = key.size() == 8 && std::all_of(key.begin(), key.end(), [](char c) {
+                        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+                      });
+  if (!servable_map_name(map) || !key_ok)
+    return error_answer(req, res, 400, "expected map=NAME and key=the insert's 8 hex digits, and the recording as the body");
+  if (req.body.size() > protocol::MAX_REPLAY_BYTES)
+    return error_answer(req, res, 413, "a recording may have at most " + std::to_string(protocol::MAX_REPLAY_BYTES) + " bytes");
+  if (req.body.rfind("PELLARON-RECORDING ", 0) != 0)
+    return error_answer(req, res, 400, "the body is not a Pellaron recording");
+  if (!verifier_) return error_answer(req, res, 503, "this service does not replay recordings");
+  bool has_upload = false;
+  const auto record = store().keyed_record(map, key, has_upload);
+  if (!record) return error_answer(req, res, 404, "no record of " + map + " was inserted with the key " + key);
+  if (has_upload || record->proof != protocol::PROOF_UNVERIFIED)
+    return error_answer(req, res, 409, "a recording was uploaded for this record already");
+  if (!verifier_->reserve()) {
+    res.set_header("Retry-After", "60");
+    return error_answer(req, res, 503, "the replay queue is full; the record stays unverified");
+  }
+  bool added = false;
+  try {
+    added = store().add_upload(record->id, req.body);
+  } catch (...) {
+    verifier_->release();
+    throw;
+  }
+  if (!added) {
+    verifier_->release();
+    return error_answer(req, res, 409, "a recording was uploaded for this record already");
+  }
+  verifier_->submit({*record, req.body});
+  res.status = 202;
+  send_json(res, {{"id", record->id}, {"state", std::string(protocol::PROOF_UNVERIFIED)}, {"queued", replay_counts().waiting}}, 202);
 }
 
 void ScoreService::wait() { server_->wait(); }
@@ -356,6 +453,11 @@ void ScoreService::routes() {
     }
   });
 
+  // Before the game's catch-all: the recording of a game whose insert was answered.
+  svr.Post(std::string(protocol::REPLAY_PATH), [this](const http::Request& req, http::Response& res) {
+    upload_replay(req, res);
+  });
+
   // The game posts to whatever script its settings name; the query is in the target and the body.
   svr.Post(".*", [this](const http::Request& req, http::Response& res) {
     std::string_view query;
@@ -374,14 +476,41 @@ void ScoreService::routes() {
     }
   });
 
-  svr.Get("/", [this](const http::Request&, http::Response& res) {
+  svr.Get("/", [this](const http::Request& req, http::Response& res) {
+    const bool verified_only = verified_param(req);
     std::vector<MapBoard> boards;
     for (const auto& m : map_list()) {
       MapBoard b{m.map, title_of(m.map), m.records, {}};
-      if (m.records > 0) b.top = store().page(m.map, 1, 10);
+      if (m.records > 0) b.top = shown_page(m.map, 1, 10, verified_only);
       boards.push_back(std::move(b));
     }
-    res.set_content(render_index(boards), "text/html; charset=utf-8");
+    res.set_content(render_index(boards, verified_only), "text/html; charset=utf-8");
+  });
+
+  // A verified record's recording, to watch with pellaron --replay FILE.
+  svr.Get("/replays/(.+)", [this](const http::Request& req, http::Response& res) {
+    const auto id = record_id(req.matches[1]);
+    const auto bytes = id ? store().upload(*id, protocol::PROOF_VERIFIED) : std::nullopt;
+    if (!bytes) return error_answer(req, res, 404, "No verified record has this recording.");
+    send_recording(res, *id, *bytes);
+  });
+
+  // The operator's view of rejected records and their recordings: answered to this machine only.
+  svr.Get("/operator", [this](const http::Request& req, http::Response& res) {
+    if (!loopback(req.remote_addr)) return error_answer(req, res, 403, "This page is shown on the service's own machine only.");
+    std::vector<Record> rejected;
+    for (const auto& m : map_list()) {
+      auto some = store().proof_page(m.map, 1, 1000, protocol::PROOF_REJECTED);
+      rejected.insert(rejected.end(), some.begin(), some.end());
+    }
+    res.set_content(render_rejected_page(rejected), "text/html; charset=utf-8");
+  });
+  svr.Get("/operator/replays/(.+)", [this](const http::Request& req, http::Response& res) {
+    if (!loopback(req.remote_addr)) return error_answer(req, res, 403, "This page is shown on the service's own machine only.");
+    const auto id = record_id(req.matches[1]);
+    const auto bytes = id ? store().upload(*id, protocol::PROOF_REJECTED) : std::nullopt;
+    if (!bytes) return error_answer(req, res, 404, "No rejected record has this recording.");
+    send_recording(res, *id, *bytes);
   });
 
   svr.Get("/map/(.+)", [this](const http::Request& req, http::Response& res) {
@@ -396,8 +525,10 @@ void ScoreService::routes() {
     // A page past the end shows the last one, as a link kept from a longer table expects some records.
     const int last = std::max(1, (total + size - 1) / size);
     const int shown = std::min(*page, last);
-    const auto records = s.page(map, (shown - 1) * size + 1, size);
-    res.set_content(render_map_page(map, title_of(map), total, shown, size, records), "text/html; charset=utf-8");
+    const bool verified_only = verified_param(req);
+    const auto records = shown_page(map, (shown - 1) * size + 1, size, verified_only);
+    res.set_content(render_map_page(map, title_of(map), total, shown, size, records, verified_only),
+                    "text/html; charset=utf-8");
   });
 
   // For a load balancer or systemd watchdog script: one cheap query, plain text.
@@ -441,9 +572,8 @@ void ScoreService::routes() {
     nlohmann::json scores = nlohmann::json::array();
     int total = 0;
     if (servable_map_name(map)) {
-      ScoreStore& s = store();
-      for (const auto& r : s.page(map, *start, *count)) scores.push_back(record_json(r));
-      total = s.count(map);
+      total = store().count(map);
+      for (const auto& r : shown_page(map, *start, *count, verified_param(req))) scores.push_back(record_json(r));
     }
     send_json(res, {{"map", map}, {"start", *start}, {"count", *count}, {"total", total}, {"scores", scores}});
   });

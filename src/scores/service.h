@@ -18,9 +18,12 @@
 #include "scores/insert_limit.h"
 #include "scores/metrics.h"
 #include "scores/store.h"
+#include "scores/verifier.h"
 
 namespace http {
 class Server;
+struct Request;
+struct Response;
 }
 
 struct GameMap {
@@ -44,6 +47,8 @@ struct ServiceOptions {
   std::chrono::milliseconds request_timeout{10000};  // a request's header and body together
   std::chrono::milliseconds idle_timeout{5000};      // a kept-alive connection between requests
   int page_size = 50;                          // records per page of a map's web page
+  // Replays of uploaded recordings; with no game binary, uploads are refused (503) and records stay unverified.
+  VerifyOptions verify;
 };
 
 class ScoreService {
@@ -72,6 +77,8 @@ class ScoreService {
 
   // What /metrics shows.
   const ServiceMetrics& metrics() const { return metrics_; }
+  // The replay queue's counts (all zero when replays are off).
+  Verifier::Counts replay_counts() const;
 
  private:
   std::string insert(std::string_view query, const std::string& address, int* retry_after);
@@ -86,6 +93,12 @@ class ScoreService {
   ScoreStore& store();
   std::vector<MapCount> map_list();
   void routes();
+  // POST /api/replays?map=MAP&key=KEY with a recording: stored and queued for its replay.
+  void upload_replay(const http::Request& req, http::Response& res);
+  // The web pages' and JSON's records: the public table, or its verified records alone.
+  std::vector<protocol::Record> shown_page(const std::string& map, int start, int count, bool verified_only);
+  // Queues the uploads a stopped service left unjudged, as far as the queue has room.
+  void queue_unjudged();
 
   StoreFactory open_store_;
   std::map<std::string, int32_t> maps_;
@@ -102,4 +115,5 @@ class ScoreService {
   std::string open_error_;
 
   InsertLimit own_limit_;  // when the store does not count inserts itself
+  std::unique_ptr<Verifier> verifier_;  // none when replays are off
 };

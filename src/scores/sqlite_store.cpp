@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <string_view>
 
 #include "scores/group_commit.h"
 #include "scores/log.h"
@@ -36,6 +38,18 @@ using RankKey = std::pair<int, sqlite3_int64>;
 // found in O(log n): a million records cost about 64 MB and a second to read at start-up.
 using RankTree = __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, std::less<RankKey>, __gnu_pbds::rb_tree_tag,
                                   __gnu_pbds::tree_order_statistics_node_update>;
+
+// Records proven by replay: each record's key and state, and the recordings uploaded for them. Added to a
+// database made before them by the columns it lacks. A rejected record is in no count and on no public
+// page: it leaves the in-memory order and map_counts in the transaction that rejects it.
+const char* const PROOF_COLUMNS[][2] = {{"upload_key", "TEXT NOT NULL DEFAULT ''"},
+                                        {"proof", "TEXT NOT NULL DEFAULT 'unverified'"},
+                                        {"proof_note", "TEXT NOT NULL DEFAULT ''"}};
+const char* const PROOF_SCHEMA =
+    "CREATE INDEX IF NOT EXISTS scores_by_key ON scores (map, upload_key);"
+    "CREATE TABLE IF NOT EXISTS replays (score_id INTEGER PRIMARY KEY, recording BLOB NOT NULL,"
+    " uploaded INTEGER NOT NULL);";
+#define PROOF_FIELDS "map, nick, time, score, version, checksum, date, id, upload_key, proof, proof_note"
 
 class Statement {
  public:
@@ -99,7 +113,12 @@ class Connection {
   ~Connection() {
     insert.reset();
     add_count.reset();
+    set_proof.reset();
     page.reset();
+    proof_page.reset();
+    keyed.reset();
+    upload.reset();
+    unjudged.reset();
     if (const int rc = sqlite3_close(db_); rc != SQLITE_OK)
       scores_log::error(std::string("sqlite: close: ") + sqlite3_errstr(rc));
   }
@@ -141,7 +160,9 @@ class Connection {
     if (sqlite3_step(s) != SQLITE_DONE) fail(s);
   }
 
-  std::unique_ptr<Statement> insert, add_count, page;
+  // The writer's statements, then each reader's.
+  std::unique_ptr<Statement> insert, add_count, set_proof;
+  std::unique_ptr<Statement> page, proof_page, keyed, upload, unjudged;
 
  private:
   sqlite3* db_ = nullptr;
@@ -176,9 +197,12 @@ class SqliteStore : public ScoreStore {
         // An accepted insert is on disk when answered: FULL syncs the log at every commit.
         writer_->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
         writer_->exec(SCHEMA);
+        add_proof_columns(*writer_);
         writer_->insert = std::make_unique<Statement>(
-            writer_->get(),
-            "INSERT INTO scores (map, nick, time, score, version, checksum, date) VALUES (?,?,?,?,?,?,?)");
+            writer_->get(), "INSERT INTO scores (map, nick, time, score, version, checksum, date, upload_key)"
+                            " VALUES (?,?,?,?,?,?,?,?)");
+        writer_->set_proof = std::make_unique<Statement>(
+            writer_->get(), "UPDATE scores SET proof = ?, proof_note = ? WHERE id = ?");
         writer_->add_count = std::make_unique<Statement>(
             writer_->get(), "INSERT INTO map_counts (map, records) VALUES (?, ?)"
                             " ON CONFLICT (map) DO UPDATE SET records = records + excluded.records");
@@ -191,9 +215,20 @@ class SqliteStore : public ScoreStore {
       for (auto& r : readers_) {
         // From a key the tree found, so a deep page reads its rows and no others.
         r->page = std::make_unique<Statement>(
-            r->get(),
-            "SELECT map, nick, time, score, version, checksum, date FROM scores WHERE map = ?1"
-            " AND (time, id) >= (?2, ?3) ORDER BY time, id LIMIT ?4");
+            r->get(), "SELECT " PROOF_FIELDS " FROM scores WHERE map = ?1 AND (time, id) >= (?2, ?3)"
+                      " AND proof <> 'rejected' ORDER BY time, id LIMIT ?4");
+        r->proof_page = std::make_unique<Statement>(
+            r->get(), "SELECT " PROOF_FIELDS " FROM scores WHERE map = ? AND proof = ?"
+                      " ORDER BY time, id LIMIT ? OFFSET ?");
+        r->keyed = std::make_unique<Statement>(
+            r->get(), "SELECT " PROOF_FIELDS ", EXISTS (SELECT 1 FROM replays WHERE score_id = scores.id)"
+                      " FROM scores WHERE map = ? AND upload_key = ? AND upload_key <> '' ORDER BY id DESC LIMIT 1");
+        r->upload = std::make_unique<Statement>(
+            r->get(), "SELECT r.recording FROM replays r JOIN scores s ON s.id = r.score_id"
+                      " WHERE r.score_id = ? AND s.proof = ?");
+        r->unjudged = std::make_unique<Statement>(
+            r->get(), "SELECT " PROOF_FIELDS " FROM scores JOIN replays ON replays.score_id = scores.id"
+                      " WHERE proof = 'unverified' ORDER BY replays.uploaded, id LIMIT ?");
         free_readers_.push_back(r.get());
       }
     } catch (const StoreDamaged&) {
@@ -236,17 +271,123 @@ class SqliteStore : public ScoreStore {
     std::vector<protocol::Record> out;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-      protocol::Record r;
-      r.map = column_text(s, 0);
-      r.nick = column_text(s, 1);
-      r.time = sqlite3_column_int(s, 2);
-      r.score = sqlite3_column_int(s, 3);
-      r.version = column_text(s, 4);
-      r.checksum = sqlite3_column_int(s, 5);
-      r.date = sqlite3_column_int64(s, 6);
-      r.position = start + static_cast<int>(out.size());
-      out.push_back(std::move(r));
+      out.push_back(proof_row(s));
+      out.back().position = start + static_cast<int>(out.size()) - 1;
     }
+    if (rc != SQLITE_DONE) c.fail(s);
+    return out;
+  }
+
+  std::vector<protocol::Record> proof_page(const std::string& map, int start, int count,
+                                           std::string_view proof) override {
+    // The public table is the in-memory order's, which holds every record but the rejected ones.
+    if (proof.empty()) return page(map, start, count);
+    ReaderLease lease(*this);
+    Connection& c = *lease.reader;
+    sqlite3_stmt* s = c.use(*c.proof_page);
+    c.bind(s, 1, map);
+    c.bind(s, 2, std::string(proof));
+    c.bind_int(s, 3, count);
+    c.bind_int64(s, 4, static_cast<sqlite3_int64>(start) - 1);
+    std::vector<protocol::Record> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      out.push_back(proof_row(s));
+      out.back().position = start + static_cast<int>(out.size()) - 1;
+    }
+    if (rc != SQLITE_DONE) c.fail(s);
+    return out;
+  }
+
+  std::optional<protocol::Record> keyed_record(const std::string& map, const std::string& key,
+                                               bool& has_upload) override {
+    ReaderLease lease(*this);
+    Connection& c = *lease.reader;
+    sqlite3_stmt* s = c.use(*c.keyed);
+    c.bind(s, 1, map);
+    c.bind(s, 2, key);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) c.fail(s);
+    protocol::Record r = proof_row(s);
+    has_upload = sqlite3_column_int(s, 11) != 0;
+    c.check(sqlite3_reset(s), "reset");
+    return r;
+  }
+
+  bool add_upload(int64_t id, const std::string& recording) override {
+    writable("recordings cannot be stored");
+    std::lock_guard<std::mutex> lock(writer_mutex_);
+    Connection& w = *writer_;
+    Statement add(w.get(),
+                  "INSERT OR IGNORE INTO replays (score_id, recording, uploaded) VALUES (?, ?, strftime('%s','now'))");
+    w.bind_int64(add.get(), 1, id);
+    w.check(sqlite3_bind_blob64(add.get(), 2, recording.data(), recording.size(), SQLITE_TRANSIENT), "bind");
+    w.step_done(add.get());
+    return sqlite3_changes(w.get()) == 1;
+  }
+
+  void set_proof(int64_t id, std::string_view proof, const std::string& note) override {
+    writable("a record's state cannot be stored");
+    std::lock_guard<std::mutex> lock(writer_mutex_);
+    Connection& w = *writer_;
+    w.exec("BEGIN IMMEDIATE");
+    std::optional<std::pair<std::string, RankKey>> counted;  // the record, when it enters or leaves the counts
+    int delta = 0;
+    try {
+      Statement was(w.get(), "SELECT map, time, proof FROM scores WHERE id = ?");
+      w.bind_int64(was.get(), 1, id);
+      const int rc = sqlite3_step(was.get());
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) w.fail(was.get());
+      if (rc == SQLITE_ROW) {
+        const bool was_rejected = column_text(was.get(), 2) == protocol::PROOF_REJECTED;
+        const bool rejected = proof == protocol::PROOF_REJECTED;
+        delta = was_rejected == rejected ? 0 : rejected ? -1 : 1;
+        counted.emplace(column_text(was.get(), 0), RankKey{sqlite3_column_int(was.get(), 1), id});
+      }
+      sqlite3_stmt* s = w.use(*w.set_proof);
+      w.bind(s, 1, std::string(proof));
+      w.bind(s, 2, note);
+      w.bind_int64(s, 3, id);
+      w.step_done(s);
+      if (delta != 0) add_count(w, counted->first, delta);
+      w.exec("COMMIT");
+    } catch (...) {
+      w.rollback();
+      throw;
+    }
+    if (delta == 0) return;
+    std::unique_lock<std::shared_mutex> ranks(ranks_mutex_);
+    if (delta < 0) {
+      ranks_[counted->first].erase(counted->second);
+    } else {
+      ranks_[counted->first].insert(counted->second);
+    }
+  }
+
+  std::optional<std::string> upload(int64_t id, std::string_view proof) override {
+    ReaderLease lease(*this);
+    Connection& c = *lease.reader;
+    sqlite3_stmt* s = c.use(*c.upload);
+    c.bind_int64(s, 1, id);
+    c.bind(s, 2, std::string(proof));
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) c.fail(s);
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, 0));
+    std::string bytes = p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, 0))) : std::string();
+    c.check(sqlite3_reset(s), "reset");
+    return bytes;
+  }
+
+  std::vector<protocol::Record> unjudged_uploads(int limit) override {
+    ReaderLease lease(*this);
+    Connection& c = *lease.reader;
+    sqlite3_stmt* s = c.use(*c.unjudged);
+    c.bind_int(s, 1, limit);
+    std::vector<protocol::Record> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(proof_row(s));
     if (rc != SQLITE_DONE) c.fail(s);
     return out;
   }
@@ -292,6 +433,14 @@ class SqliteStore : public ScoreStore {
     reader_free_.notify_one();
   }
 
+  // Adds `n` (fewer when negative) to the map's count, within the writer's transaction.
+  static void add_count(Connection& w, const std::string& map, int n) {
+    sqlite3_stmt* s = w.use(*w.add_count);
+    w.bind(s, 1, map);
+    w.bind_int(s, 2, n);
+    w.step_done(s);
+  }
+
   // Stores the records in one transaction, one sync for all, and answers their ranks in order.
   std::vector<int> commit(const std::vector<const protocol::Record*>& batch) {
     std::lock_guard<std::mutex> lock(writer_mutex_);
@@ -309,16 +458,12 @@ class SqliteStore : public ScoreStore {
         w.bind(s, 5, r->version);
         w.bind_int(s, 6, r->checksum);
         w.bind_int64(s, 7, r->date);
+        w.bind(s, 8, r->key);
         w.step_done(s);
         keys.emplace_back(r->time, sqlite3_last_insert_rowid(w.get()));
         ++added[r->map];
       }
-      for (const auto& [map, n] : added) {
-        sqlite3_stmt* s = w.use(*w.add_count);
-        w.bind(s, 1, std::string(map));
-        w.bind_int(s, 2, n);
-        w.step_done(s);
-      }
+      for (const auto& [map, n] : added) add_count(w, std::string(map), n);
       w.exec("COMMIT");
     } catch (...) {
       w.rollback();
@@ -352,6 +497,42 @@ class SqliteStore : public ScoreStore {
     readers_.push_back(std::make_unique<Connection>(file_, reader_name_, reader_flags_));
   }
 
+  // A database made before records were proven by replay gets their columns; a new one gets them here too.
+  void add_proof_columns(Connection& c) {
+    std::vector<std::string> have;
+    {
+      Statement info(c.get(), "PRAGMA table_info(scores)");
+      int rc;
+      while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) have.push_back(column_text(info.get(), 1));
+      if (rc != SQLITE_DONE) c.fail();
+    }
+    for (const auto& [name, type] : PROOF_COLUMNS)
+      if (std::find(have.begin(), have.end(), name) == have.end())
+        c.exec((std::string("ALTER TABLE scores ADD COLUMN ") + name + " " + type).c_str());
+    c.exec(PROOF_SCHEMA);
+  }
+
+  void writable(const char* what) {
+    if (read_only_) throw StoreError(true, "sqlite: " + file_ + " can only be read (" + read_only_how_ + "): " + what);
+  }
+
+  // A row of PROOF_FIELDS.
+  static protocol::Record proof_row(sqlite3_stmt* s) {
+    protocol::Record r;
+    r.map = column_text(s, 0);
+    r.nick = column_text(s, 1);
+    r.time = sqlite3_column_int(s, 2);
+    r.score = sqlite3_column_int(s, 3);
+    r.version = column_text(s, 4);
+    r.checksum = sqlite3_column_int(s, 5);
+    r.date = sqlite3_column_int64(s, 6);
+    r.id = sqlite3_column_int64(s, 7);
+    r.key = column_text(s, 8);
+    r.proof = column_text(s, 9);
+    r.proof_note = column_text(s, 10);
+    return r;
+  }
+
   void quick_check(Connection& c) {
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(c.get(), "PRAGMA quick_check", -1, &s, nullptr);
@@ -375,7 +556,7 @@ class SqliteStore : public ScoreStore {
   void load_ranks(Connection& c) {
     if (!read_only_) c.exec("BEGIN IMMEDIATE");
     try {
-      Statement all(c.get(), "SELECT map, time, id FROM scores ORDER BY map, time, id");
+      Statement all(c.get(), "SELECT map, time, id FROM scores WHERE proof <> 'rejected' ORDER BY map, time, id");
       RankTree* tree = nullptr;
       std::string map;
       int rc;
@@ -399,7 +580,8 @@ class SqliteStore : public ScoreStore {
       for (const auto& [name, records] : kept) agree = agree && (records == 0 || ranks_.count(name));
       if (!agree)
         c.exec("DELETE FROM map_counts;"
-               " INSERT INTO map_counts (map, records) SELECT map, COUNT(*) FROM scores GROUP BY map;");
+               " INSERT INTO map_counts (map, records) SELECT map, COUNT(*) FROM scores WHERE proof <> 'rejected'"
+               " GROUP BY map;");
       c.exec("COMMIT");
     } catch (...) {
       c.rollback();
@@ -426,6 +608,8 @@ class SqliteStore : public ScoreStore {
 };
 
 }  // namespace
+
+#undef PROOF_FIELDS
 
 std::unique_ptr<ScoreStore> open_sqlite_store(const std::string& file, const StoreLimits& limits) {
   return std::make_unique<SqliteStore>(file, limits);

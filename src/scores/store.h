@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/protocol.h"
@@ -57,6 +58,42 @@ class ScoreStore {
     (void)address;
     (void)per_minute;
     return std::nullopt;
+  }
+
+  // ---- Records proven by replay. Stores without them (test doubles) show their pages without states and
+  // refuse the rest as a failed statement. ----
+  // Records whose state is `proof` ("" for every state but rejected, as the public table shows them) at ranks
+  // start .. start + count - 1 of that selection, with their id, key, state and positions set.
+  virtual std::vector<protocol::Record> proof_page(const std::string& map, int start, int count,
+                                                   std::string_view proof) {
+    if (proof.empty()) return page(map, start, count);
+    return {};
+  }
+  // The latest record of `map` inserted with `key`, and whether a recording was uploaded for it.
+  virtual std::optional<protocol::Record> keyed_record(const std::string& map, const std::string& key,
+                                                       bool& has_upload) {
+    (void)map, (void)key, (void)has_upload;
+    throw StoreError(false, "this store keeps no replays");
+  }
+  // Keeps `recording` for the record `id` unless it has one already; false then.
+  virtual bool add_upload(int64_t id, const std::string& recording) {
+    (void)id, (void)recording;
+    throw StoreError(false, "this store keeps no replays");
+  }
+  // Sets the record's state and, for a rejected one, the first difference found.
+  virtual void set_proof(int64_t id, std::string_view proof, const std::string& note) {
+    (void)id, (void)proof, (void)note;
+    throw StoreError(false, "this store keeps no replays");
+  }
+  // The recording uploaded for record `id` when the record is in state `proof`; none otherwise.
+  virtual std::optional<std::string> upload(int64_t id, std::string_view proof) {
+    (void)id, (void)proof;
+    throw StoreError(false, "this store keeps no replays");
+  }
+  // Uploads still unjudged (a service stopped before their replay): their records, oldest first.
+  virtual std::vector<protocol::Record> unjudged_uploads(int limit) {
+    (void)limit;
+    throw StoreError(false, "this store keeps no replays");
   }
 };
 

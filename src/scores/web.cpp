@@ -29,6 +29,11 @@ td.nick{white-space:normal;word-break:break-all}
 nav.pages{display:flex;gap:1rem;justify-content:center;margin:1rem 0}
 nav.pages a{color:#8fd18f}
 footer{color:#778;font-size:.8rem;text-align:center;padding:1rem}
+th.proof{width:7.5rem}
+a.proof{color:#8fd18f;text-decoration:none;font-weight:600}
+.unverified{color:#778}
+p.switch{margin:.3rem .2rem;font-size:.9rem}p.switch a{color:#8fd18f}
+code{background:#0d0f12;padding:.1rem .3rem;border-radius:.2rem}
 @media (max-width:30rem){th,td{padding:.25rem .3rem;font-size:.9rem}.date{display:none}
 th.pos{width:3.6rem}th.time{width:5.4rem}th.score{width:6.2rem}}
 )";
@@ -42,54 +47,103 @@ std::string head(const std::string& title) {
 
 const char* const FOOT = "</main><footer>Time Attack records, fastest first.</footer></body></html>\n";
 
-std::string table(const std::vector<protocol::Record>& records) {
-  if (records.empty()) return "<p class=\"empty\">No records yet.</p>\n";
+// A verified record's mark links its recording; the others say what they are.
+std::string proof_cell(const protocol::Record& r) {
+  if (r.proof == protocol::PROOF_VERIFIED)
+    return "<a class=\"proof\" href=\"" + html_escape(replay_link(r.id)) +
+           "\" title=\"Checked by replaying it; download the recording\">&#10003; verified</a>";
+  return "<span class=\"unverified\">" + html_escape(r.proof.empty() ? std::string("unverified") : r.proof) + "</span>";
+}
+
+std::string table(const std::vector<protocol::Record>& records, bool verified_only = false) {
+  if (records.empty())
+    return verified_only ? "<p class=\"empty\">No verified records yet.</p>\n" : "<p class=\"empty\">No records yet.</p>\n";
   std::string out =
       "<div class=\"scroll\"><table><thead><tr><th class=\"num pos\">Pos</th><th>Nick</th>"
-      "<th class=\"num time\">Time</th><th class=\"num score\">Score</th><th class=\"date\">Date</th></tr></thead>"
-      "<tbody>\n";
+      "<th class=\"num time\">Time</th><th class=\"num score\">Score</th><th class=\"date\">Date</th>"
+      "<th class=\"proof\">Replay</th></tr></thead><tbody>\n";
   for (const auto& r : records) {
     out += "<tr><td class=\"num\">" + std::to_string(r.position) + ".</td><td class=\"nick\">" + html_escape(r.nick) +
            "</td><td class=\"num\">" + format_time(r.time) + "</td><td class=\"num\">" + std::to_string(r.score) +
-           "</td><td class=\"date\">" + format_date(r.date) + "</td></tr>\n";
+           "</td><td class=\"date\">" + format_date(r.date) + "</td><td>" + proof_cell(r) + "</td></tr>\n";
   }
   return out + "</tbody></table></div>\n";
 }
 
-std::string map_link(const std::string& map, int page = 0) {
+// The switch between every record and the verified ones, and how a downloaded recording is watched.
+std::string proof_switch(const std::string& here, bool verified_only) {
+  const std::string other = verified_only ? here : here + (here.find('?') == std::string::npos ? "?" : "&") + "verified=1";
+  return "<p class=\"switch\">" +
+         std::string(verified_only ? "Showing verified records only. <a href=\"" : "Showing every record. <a href=\"") +
+         html_escape(other) + "\">" + (verified_only ? "Show every record" : "Show verified records only") +
+         "</a>. A &#10003; verified record was played back by the service; watch its recording with "
+         "<code>pellaron --replay FILE</code>.</p>\n";
+}
+
+std::string map_href(const std::string& map, int page = 0, bool verified_only = false) {
   std::string href = "/map/" + url_encode(map);
   if (page > 1) href += "?page=" + std::to_string(page);
-  return html_escape(href);
+  if (verified_only) href += std::string(page > 1 ? "&" : "?") + "verified=1";
+  return href;
+}
+
+std::string map_link(const std::string& map, int page = 0, bool verified_only = false) {
+  return html_escape(map_href(map, page, verified_only));
 }
 
 }  // namespace
 
-std::string render_index(const std::vector<MapBoard>& boards) {
+std::string replay_link(int64_t id) { return "/replays/" + std::to_string(id) + ".rec"; }
+
+std::string render_index(const std::vector<MapBoard>& boards, bool verified_only) {
   std::string out = head("Pellaron highscores");
+  out += proof_switch("/", verified_only);
   if (boards.empty()) out += "<section><p class=\"empty\">No maps are served.</p></section>\n";
   for (const auto& b : boards) {
-    out += "<section><h2><a href=\"" + map_link(b.map) + "\">" + html_escape(b.title) + "</a> <span class=\"count\">" +
-           std::to_string(b.records) + (b.records == 1 ? " record" : " records") + "</span></h2>\n";
-    out += table(b.top);
+    out += "<section><h2><a href=\"" + map_link(b.map, 0, verified_only) + "\">" + html_escape(b.title) +
+           "</a> <span class=\"count\">" + std::to_string(b.records) + (b.records == 1 ? " record" : " records") +
+           "</span></h2>\n";
+    out += table(b.top, verified_only);
     out += "</section>\n";
   }
   return out + FOOT;
 }
 
 std::string render_map_page(const std::string& map, const std::string& title, int total, int page, int page_size,
-                            const std::vector<protocol::Record>& records) {
+                            const std::vector<protocol::Record>& records, bool verified_only) {
   const int pages = total > 0 ? (total + page_size - 1) / page_size : 1;
   std::string out = head(title + " - Pellaron highscores");
   out += "<section><h2>" + html_escape(title) + " <span class=\"count\">" + std::to_string(total) +
          (total == 1 ? " record" : " records") + ", page " + std::to_string(page) + " of " + std::to_string(pages) +
          "</span></h2>\n";
-  out += table(records);
+  out += proof_switch(map_href(map), verified_only);
+  out += table(records, verified_only);
   out += "</section>\n<nav class=\"pages\">";
-  if (page > 1) out += "<a href=\"" + map_link(map, page - 1) + "\">&larr; faster</a>";
+  if (page > 1) out += "<a href=\"" + map_link(map, page - 1, verified_only) + "\">&larr; faster</a>";
   out += "<a href=\"/\">all maps</a>";
-  if (page < pages) out += "<a href=\"" + map_link(map, page + 1) + "\">slower &rarr;</a>";
+  if (page < pages) out += "<a href=\"" + map_link(map, page + 1, verified_only) + "\">slower &rarr;</a>";
   out += "</nav>\n";
   return out + FOOT;
+}
+
+std::string render_rejected_page(const std::vector<protocol::Record>& rejected) {
+  std::string out = head("Rejected records - Pellaron highscores");
+  out += "<section><h2>Rejected records <span class=\"count\">" + std::to_string(rejected.size()) +
+         "</span></h2>\n<p class=\"switch\">Their replays did not give the record that was inserted; they are hidden "
+         "from the public tables. Only this machine sees this page.</p>\n";
+  if (rejected.empty()) out += "<p class=\"empty\">None.</p>\n";
+  else
+    out += "<div class=\"scroll\"><table><thead><tr><th class=\"num pos\">Id</th><th>Map</th><th>Nick</th>"
+           "<th class=\"num time\">Time</th><th class=\"num score\">Score</th><th>First difference</th></tr></thead>"
+           "<tbody>\n";
+  for (const auto& r : rejected)
+    out += "<tr><td class=\"num\"><a class=\"proof\" href=\"" +
+           html_escape("/operator/replays/" + std::to_string(r.id) + ".rec") + "\">" + std::to_string(r.id) +
+           "</a></td><td>" + html_escape(r.map) + "</td><td class=\"nick\">" + html_escape(r.nick) +
+           "</td><td class=\"num\">" + format_time(r.time) + "</td><td class=\"num\">" + std::to_string(r.score) +
+           "</td><td class=\"nick\">" + html_escape(r.proof_note) + "</td></tr>\n";
+  if (!rejected.empty()) out += "</tbody></table></div>\n";
+  return out + "</section>\n" + FOOT;
 }
 
 std::string render_message_page(const std::string& title, const std::string& message) {

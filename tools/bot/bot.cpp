@@ -51,6 +51,7 @@ const char* outcome_name(BotOutcome o) {
 namespace {
 
 constexpr int FRAME_MS = 20;  // one time unit of the game per frame
+
 constexpr int KEY_8 = 56;     // the shop's automatic buying
 
 // ---------------------------------------------------------------------------------------------
@@ -616,7 +617,7 @@ bool autobuy_pays() {
 // One line on the wave that starts or ends now.
 void trace_wave(const BotOptions& o, bool starts) {
   static int wave_start = 0;
-  const int now = millisecs();
+  const int now = bot_clock();
   if (starts) wave_start = now;
   char line[256];
   std::snprintf(line, sizeof line, "%s wave %d/%d at %s: %d airplanes, %d humans, %d$, %d rockets fired%s%s",
@@ -640,7 +641,7 @@ struct Margin {
     }
   }
   void sample() {
-    const int now = millisecs();
+    const int now = bot_clock();
     float health = 0;
     for (const auto& h : HUMANLIST) health += std::max(0.0f, h->hp);
     // Bought humans and hit points raise the peak, so the share is of the best the village has had.
@@ -703,6 +704,8 @@ bool start_time_attack(const std::string& folder, const BotOptions& o, std::stri
     return false;
   }
   World::new_game();
+  // An Internet game starts at the top of the next frame, where its recording begins; the bot starts it now.
+  World::start_pending_game();
   return true;
 }
 
@@ -841,14 +844,14 @@ BotResult play(const std::string& folder, const BotOptions& o) {
       r.margin_by = margin.by;
       break;
     }
-    if ((o.max_frames > 0 && r.frames >= o.max_frames) || millisecs() - World::game_start_time > o.max_game_ms) {
+    if ((o.max_frames > 0 && r.frames >= o.max_frames) || bot_clock() - World::game_start_time > o.max_game_ms) {
       r.outcome = BotOutcome::Timeout;
-      r.game_ms = millisecs() - World::game_start_time;
+      r.game_ms = bot_clock() - World::game_start_time;
       r.note = what_is_left();
       break;
     }
     if (!hands.input(r)) {
-      r.game_ms = millisecs() - World::game_start_time;
+      r.game_ms = bot_clock() - World::game_start_time;
       return r;
     }
     const int state_before = GAMESTATE;
@@ -856,8 +859,8 @@ BotResult play(const std::string& folder, const BotOptions& o) {
     Shell::frame();
     ++r.frames;
     if (o.trace && GAMESTATE != state_before && (state_before == 1 || GAMESTATE == 1)) trace_wave(o, GAMESTATE == 1);
-    if (GAMESTATE != state_before && GAMESTATE == 1) wave_start = millisecs();
-    if (GAMESTATE != state_before && state_before == 1) r.wave_ms.push_back(millisecs() - wave_start);
+    if (GAMESTATE != state_before && GAMESTATE == 1) wave_start = bot_clock();
+    if (GAMESTATE != state_before && state_before == 1) r.wave_ms.push_back(bot_clock() - wave_start);
     if (GAMESTATE == 2 && r.first_shop_money < 0 && p) {
       r.first_shop_money = p->money;
       r.first_shop_cheapest = std::min({sprice_rocket, sprice_rocket_speed, sprice_rocket_power, sprice_human,

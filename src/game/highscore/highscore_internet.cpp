@@ -1,6 +1,7 @@
 // The online highscore client: bounded HTTP/1.0 exchanges with the highscore service, insert and page requests.
 #include "highscore/highscore_internet.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform.h"
@@ -52,6 +53,7 @@ int HighscoreInternet::insert(const HighscoreEntryPtr& entry) {
   seed_random(static_cast<uint32_t>(millisecs()));
   MaskKey key{};
   for (auto& r : key) r = static_cast<unsigned char>(rand_int(1, 256) & 255);
+  online_client.last_insert_key = key;
   const std::string answer = send(protocol::insert_query(entry->to_record(), key));
   last_insert_judged = answer.find("[pos=") != std::string::npos;
   const std::string position = protocol::position_text(answer);
@@ -60,6 +62,24 @@ int HighscoreInternet::insert(const HighscoreEntryPtr& entry) {
     World::createMGUIMSG("SERVER ERROR", std::to_string(code) == position ? protocol::error_message(code) : "");
   }
   return protocol::read_int(position);
+}
+
+void HighscoreInternet::upload_replay(const std::string& map, const std::string& recording) {
+  if (recording.size() > protocol::MAX_REPLAY_BYTES) {
+    print_error("pellaron: the recording of this game is too large to send; its record stays unverified");
+    return;
+  }
+  const int left = std::max(1000, EXCHANGE_LIMIT_MS - last_exchange_ms);
+  const ExchangeResult x = tcp_exchange(HIGHSCORE_HOST, HIGHSCORE_PORT,
+                                        protocol::replay_request(map, online_client.last_insert_key, recording), left,
+                                        64 * 1024);
+  const int status = protocol::response_status(x.bytes);
+  if ((status >= 200 && status < 300) || status == 404) return;
+  const std::string why = !x.connected()                         ? "the service does not respond"
+                          : x.status == ExchangeStatus::TimedOut ? "no answer in time"
+                          : status == 0                          ? "no answer"
+                                                                 : "the service answered " + std::to_string(status);
+  print_error("pellaron: the recording of this game was not taken (" + why + "); its record stays unverified");
 }
 
 HighscorePage HighscoreInternet::get(const std::string& map, int start, int count, const std::string&, int) {

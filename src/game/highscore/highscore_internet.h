@@ -5,6 +5,7 @@
 #include <string>
 
 #include "highscore/highscore.h"
+#include "protocol/protocol.h"
 
 // The service the game talks to when the Host setting names none.
 extern const char* const DEFAULT_HIGHSCORE_HOST;
@@ -20,6 +21,8 @@ struct OnlineClient {
   bool last_exchange_connected = false;
   // Whether the last insert's answer carried a position ("[pos=...]"), i.e. the service judged the record.
   bool last_insert_judged = false;
+  // The key field of the last insert: its recording's upload names the record by it.
+  MaskKey last_insert_key{};
 };
 extern OnlineClient online_client;
 
@@ -44,6 +47,11 @@ class HighscoreInternet : public Highscore {
   static std::string send(const std::string& querry);
   // Submits a record: its position in the online table, or a negative code (with a "SERVER ERROR" box).
   static int insert(const HighscoreEntryPtr& entry);
+  // Sends the recording of the game whose insert was answered last to the service (protocol::replay_request),
+  // within what is left of the exchange limit after that insert. Nothing tells the player: a service that does
+  // not know the request (404) is an older one, and any other failure only leaves the record unverified (a line
+  // on standard error says why).
+  static void upload_replay(const std::string& map, const std::string& recording);
   // A page of the map's online table by time from position start; sortby and typ are not used.
   static HighscorePage get(const std::string& map, int start, int count, const std::string& sortby, int typ);
   // The records of an answer (protocol::parse_records), numbered from start_position whatever their "pos"

@@ -11,6 +11,7 @@
 #include "entities/bomb.h"
 #include "entities/human.h"
 #include "highscore/highscore.h"
+#include "highscore/proof.h"
 #include "platform.h"
 #include "player/player.h"
 #include "player/shop.h"
@@ -181,6 +182,7 @@ std::string encode_header(const SessionHeader& h) {
   out += "data " + hex32(static_cast<uint32_t>(h.data_checksum())) + "\n";
   for (const auto& [name, crc] : h.files) out += "file " + hex32(crc) + " " + name + "\n";
   out += "media " + hex32(h.media_checksum) + "\n";
+  if (!h.mode.empty()) out += "mode " + h.mode + "\ninput " + h.input + "\n";
   return out;
 }
 
@@ -233,6 +235,10 @@ std::optional<SessionHeader> decode_header(const std::string& bytes) {
       h.files.emplace_back(value.substr(9), static_cast<uint32_t>(std::strtoul(value.substr(0, 8).c_str(), nullptr, 16)));
     } else if (key == "media") {
       h.media_checksum = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 16));
+    } else if (key == "mode") {
+      h.mode = value;
+    } else if (key == "input") {
+      h.input = value;
     }
     // Other keys (data, and any a later version adds) are for people reading the file.
   }
@@ -402,6 +408,64 @@ long recorded_frames(const std::vector<JournalEntry>& entries) {
   return -1;
 }
 
+// A Time Attack game's proof: start-up and the Time Attack page as the player left them (neither is in the
+// recording, which starts with the game), the input held at that moment, then the recorded frames up to the
+// record, which the game compares with the recording's and reports instead of inserting.
+void replay_proof(const SessionHeader& h, std::vector<JournalEntry> entries, const std::string& file_problem,
+                  const ReplayOptions& o, ReplayResult& r) {
+  reset_all_lifetimes();
+  if (!Shell::startup()) {
+    r.report = "cannot replay: the screen could not be opened";
+    return;
+  }
+  World::prepare_time_attack(h.level);
+  restore_held_input(h.input);
+  record_proof.replaying = true;
+  record_proof.replay_seed = h.seed;
+  record_proof.pending = true;
+  journal_play(std::move(entries), !o.fast);
+  set_frame_pacing(!o.fast);
+  while (ENDE == 0 && !playback_status().stopped) {
+    if (o.before_frame) o.before_frame(r.frames);
+    Shell::frame();
+    ++r.frames;
+  }
+  const PlaybackStatus status = playback_status();
+  journal_play_stop();
+  set_frame_pacing(true);
+  const RecordProof proof = record_proof;
+  record_proof = {};
+
+  const std::string where = "the Time Attack game on " + h.level;
+  if (proof.reached) {
+    r.record = proof.replayed;
+    const std::string mine = protocol::replay_record_line(proof.replayed);
+    if (proof.recorded_note == mine) {
+      r.outcome = ReplayResult::Matched;
+      r.report = "replayed " + std::to_string(r.frames) + " frames of " + where + "; its record matched the recording's (time " +
+                 std::to_string(proof.replayed.time) + " ms, score " + std::to_string(proof.replayed.score) + ")";
+    } else {
+      r.outcome = ReplayResult::Diverged;
+      r.diverged_at = r.frames;
+      r.report = "the replay of " + where + " made another record than the recording holds: " +
+                 (proof.recorded_note.empty() ? std::string("the recording holds none there")
+                                              : note_differences(proof.recorded_note, mine));
+    }
+  } else if (status.viewer_closed) {
+    r.outcome = ReplayResult::Closed;
+    r.report = "the replay was stopped at frame " + std::to_string(r.frames) + " (" + status.problem + ")";
+  } else if (status.ran_out) {
+    r.outcome = ReplayResult::CutShort;
+    r.report = "the recording ends at frame " + std::to_string(r.frames) + " before " + where + " made its record (" +
+               (file_problem.empty() ? std::string("cut short") : file_problem) + ")";
+  } else {
+    r.outcome = ReplayResult::Diverged;
+    r.diverged_at = r.frames;
+    r.report = "the replay of " + where + " left the recording at frame " + std::to_string(r.frames) + ": " +
+               (status.problem.empty() ? std::string("the game ended without a record") : status.problem);
+  }
+}
+
 }  // namespace
 
 ReplayResult replay_session(const std::string& path, const ReplayOptions& o) {
@@ -436,6 +500,11 @@ ReplayResult replay_session(const std::string& path, const ReplayOptions& o) {
   }
   if (!restore_player_file(PLAYER_FILES[0], header->settings) || !restore_player_file(PLAYER_FILES[1], header->profile)) {
     r.report = "cannot replay: the recorded settings could not be put in place";
+    return r;
+  }
+
+  if (header->mode == "time-attack") {
+    replay_proof(*header, std::move(file.entries), file.problem, o, r);
     return r;
   }
 

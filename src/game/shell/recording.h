@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/protocol.h"
+
 // What a recording must match before it is replayed: the program, the player's settings and progress
 // in force when it started, and the files the game reads beside itself.
 struct SessionHeader {
@@ -18,6 +20,9 @@ struct SessionHeader {
   std::optional<std::string> settings, profile;  // data/settings.txt and data/profile.txt; none when missing
   std::vector<std::pair<std::string, uint32_t>> files;  // CRC-32 of each data file (not the player's own)
   uint32_t media_checksum = 0;    // the sum of the CRCs of the pictures under gfx/ (they decide collisions)
+  // A Time Attack game's proof (a recording that starts when the game does): "time-attack", with `level` the
+  // map; "" for a whole session. `input`: the mouse and the keys held when the game started, "X Y BUTTONS K,K".
+  std::string mode, input;
 
   int32_t data_checksum() const;  // the sum of the data files' CRCs, for the report
 };
@@ -67,6 +72,8 @@ struct ReplayOptions {
 
 struct ReplayResult {
   enum Outcome { Matched, Refused, Diverged, CutShort, Closed } outcome = Refused;
+  // A Time Attack proof that reached its record: the record the replay made (map, nick, time, score).
+  std::optional<protocol::Record> record;
   std::string report;       // plain words for the player or developer
   long frames = 0;          // frames replayed
   long diverged_at = -1;    // the first frame found different (Diverged)

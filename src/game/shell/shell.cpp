@@ -12,6 +12,7 @@
 #include "effects/weather.h"
 #include "highscore/highscore.h"
 #include "highscore/highscore_internet.h"
+#include "highscore/proof.h"
 #include "ui/menu_pages.h"
 #include "ui/menuback.h"
 #include "ui/mgui.h"
@@ -90,6 +91,8 @@ void reset_all_lifetimes() {
   shop_visit = {};
   h.clear();
   online_client = {};
+  proof_drop();
+  record_proof = {};
 }
 
 namespace Shell {
@@ -354,7 +357,13 @@ bool startup() {
   return true;
 }
 
+void restart_frame_clock() {
+  fs = millisecs();
+  TIME = 1.0f;
+}
+
 void frame() {
+  World::start_pending_game();
   clear_screen();
   const bool escape = key_hit(KEY_ESCAPE) != 0;
   const bool focus_lost = window_focus_lost() != 0;

@@ -111,8 +111,12 @@ namespace Shell {
 bool startup();
 // The font, menu pointer, logos and boss bar that every screen shares (before automatic mid-handling).
 void load_startup_images();
-// One turn of the main loop: clear, music, Escape, the state's handler, frame counter, TIME, flip.
+// One turn of the main loop: a pending game's start, clear, music, Escape, the state's handler, frame counter,
+// TIME, flip.
 void frame();
+// The next frame's TIME counts from now, and this one's is 1: a game whose recording starts here owes
+// nothing to earlier frames.
+void restart_frame_clock();
 // startup() and frames until ENDE is set; with a level folder named, a game of it starts at once.
 // Returns the program's exit status.
 int run(const std::string& level = "");

@@ -136,6 +136,16 @@ void switch_toInternet() {
   m->switchMenu(menu_arcade.get());
 }
 
+void prepare_time_attack(const std::string& map) {
+  GAMESTATE = -1;
+  BUTTON_INTERNET->content = "Internet";
+  menu_arcade->label = "Internet";
+  m->switchMenu(menu_arcade.get());
+  BUTTON_CAMPAIGN->content = map;
+  STORY = 0;
+  apply_options();
+}
+
 void createMGUIMSG(const std::string& title, const std::string& content) {
   if (!m) m = MGUI::create();
   m->addwMGUIMSG(title + ";" + content);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "ui/mgui.h"
 
@@ -33,5 +34,8 @@ void load_team();      // the credits
 void leave_game();     // the pause page's way to the main page, asking first while a game runs
 void switch_toLocal();
 void switch_toInternet();
+// The Time Attack page of the "Internet" connection with `map` chosen, as a player leaves it on START, without
+// asking the service (a replay of a game's proof has no network).
+void prepare_time_attack(const std::string& map);
 
 }  // namespace World

@@ -12,6 +12,7 @@
 #include "files/parser.h"
 #include "highscore/highscore.h"
 #include "highscore/highscore_internet.h"
+#include "highscore/proof.h"
 #include "player/player.h"
 #include "player/shop.h"
 #include "shell/config.h"
@@ -156,11 +157,14 @@ void store_arcade_record() {
     highscore_rank = HighscoreLocal::insert(entry, &why);
     if (highscore_rank == -1) tell_not_saved("Your record", why);
   } else {
+    // A replay of the game's proof ends here, at its record, which it reports instead of inserting.
+    if (!proof_record(entry->to_record())) return;
     highscore_rank = HighscoreInternet::insert(entry);
     // Only the service's own refusal of the checksum means this copy's data files differ from its maps;
     // a connection that failed says nothing about them.
     if (highscore_rank == -1 && HighscoreInternet::last_insert_judged)
       createMGUIMSG("Error", "03:Map-Files incorrect. Install Pellaron again");
+    proof_send(entry->map, highscore_rank);
   }
   load_highscore_page(highscore_rank < 10 ? 1 : highscore_rank - 5);
 }
@@ -172,32 +176,57 @@ int add_saturating(int a, double b) {
 
 }  // namespace
 
-void new_game() {
-  int ok = 0;
-  if (STORY != 0) {
-    if (!l->act_level || l->act_level->min_level > l->finished_levels) return;
-    draw_loadscreen(0.05f, "LOADING WEATHER");
-    change_weather(0, 0, 0, 0, 0, "desert.jpg", 0);
-    ok = load_campaign(l->act_level->name);
-    INTERNET = 0;
-  } else {
-    if (BUTTON_INTERNET && BUTTON_INTERNET->content == "Internet") {
-      INTERNET = 1;
-      HC_MODE = 0;
-      if (HighscoreInternet::send("").empty()) return;
-    } else {
-      INTERNET = 0;
-    }
-    draw_loadscreen(0.05f, "LOADING WEATHER");
-    change_weather(0, 0, 0, 0, 0, "desert.jpg", 0);
-    // The Level button names the folder; a game started from the command line has no menus.
-    ok = load_campaign(BUTTON_CAMPAIGN ? BUTTON_CAMPAIGN->content : l->arcade_choice);
-  }
+namespace {
+
+// Loads the Time Attack level the Level button names (a game started from the command line has no menus).
+int load_arcade_level() {
+  draw_loadscreen(0.05f, "LOADING WEATHER");
+  change_weather(0, 0, 0, 0, 0, "desert.jpg", 0);
+  return load_campaign(BUTTON_CAMPAIGN ? BUTTON_CAMPAIGN->content : l->arcade_choice);
+}
+
+void start_first_wave(int ok) {
   if (ok == 1) {
     load_level(START_LEVEL);
     GAME_RUNNING = 1;
   }
   save_settings();
+}
+
+}  // namespace
+
+void new_game() {
+  if (STORY != 0) {
+    if (!l->act_level || l->act_level->min_level > l->finished_levels) return;
+    proof_drop();
+    draw_loadscreen(0.05f, "LOADING WEATHER");
+    change_weather(0, 0, 0, 0, 0, "desert.jpg", 0);
+    const int ok = load_campaign(l->act_level->name);
+    INTERNET = 0;
+    start_first_wave(ok);
+    return;
+  }
+  if (BUTTON_INTERNET && BUTTON_INTERNET->content == "Internet") {
+    INTERNET = 1;
+    HC_MODE = 0;
+    if (HighscoreInternet::send("").empty()) return;
+    // Its record is proven by its recording, which starts with the game at the top of the next frame.
+    record_proof.pending = true;
+    return;
+  }
+  INTERNET = 0;
+  proof_drop();
+  start_first_wave(load_arcade_level());
+}
+
+void start_pending_game() {
+  if (!record_proof.pending) return;
+  record_proof.pending = false;
+  STORY = 0;
+  INTERNET = 1;
+  HC_MODE = 0;
+  proof_begin(BUTTON_CAMPAIGN ? BUTTON_CAMPAIGN->content : l->arcade_choice);
+  start_first_wave(load_arcade_level());
 }
 
 void retry() {

@@ -127,6 +127,9 @@ void end_pause();
 
 // ---- Game flow. ----
 void new_game();          // the game chosen in the menus (or on the command line)
+// An Internet Time Attack game chosen in the menus starts here, at the top of the next frame (where its
+// recording, the proof of its record, begins); nothing when none is pending.
+void start_pending_game();
 void retry();             // the running campaign again from its first wave
 void load_level(int nr);  // wave nr of the level file; GAMESTATE 3
 void next_level();        // the shop's way to the next wave
