@@ -401,7 +401,12 @@ class HighscoreEndToEnd : public ::testing::Test {
     EXPECT_EQ(upload(http, MAP, bot_key, recording + std::string(protocol::MAX_REPLAY_BYTES, 'x')), 413);
 
     // Forged proofs: each is taken, replayed and rejected.
-    const std::string edited_time = with_noted_time(recording, r.game_ms - 2000);
+    // A faster time of the same width, so the edit keeps the recording's layout (11,060 ms becomes 10,000).
+    int lowest_of_width = 1;
+    while (lowest_of_width * 10 <= r.game_ms) lowest_of_width *= 10;
+    const int forged_time = std::max(r.game_ms - 2000, lowest_of_width);
+    ASSERT_LT(forged_time, r.game_ms);
+    const std::string edited_time = with_noted_time(recording, forged_time);
     const std::string no_clicks = without_clicks(recording);
     ASSERT_FALSE(edited_time.empty());
     ASSERT_FALSE(no_clicks.empty());
@@ -409,7 +414,7 @@ class HighscoreEndToEnd : public ::testing::Test {
     EXPECT_EQ(insert_and_upload(http, MAP, NICK, game - 1000, r.score, recording, tree_), 202) << "a faster time";
     EXPECT_EQ(insert_and_upload(http, OTHER_MAP, NICK, game, r.score, recording, tree_), 202) << "another level";
     EXPECT_EQ(insert_and_upload(http, MAP, "Thief", game, r.score, recording, tree_), 202) << "another's game";
-    EXPECT_EQ(insert_and_upload(http, MAP, NICK, game - 2000, r.score, edited_time, tree_), 202) << "edited time";
+    EXPECT_EQ(insert_and_upload(http, MAP, NICK, forged_time, r.score, edited_time, tree_), 202) << "edited time";
     EXPECT_EQ(insert_and_upload(http, MAP, "NoClicks", game, r.score, no_clicks, tree_), 202) << "edited inputs";
     EXPECT_EQ(insert_and_upload(http, MAP, "Truncated", game, r.score, recording.substr(0, recording.size() / 2), tree_),
               202);
