@@ -519,8 +519,11 @@ class PostgresStore : public ScoreStore {
     // Quiet the notices of an existing table.
     // Every statement is prepared and finds its rows through an index whatever its values, so planning
     // each execution anew would only cost time (the deep page's plan takes longer to make than to run).
-    command("SET client_min_messages = warning; SET plan_cache_mode = force_generic_plan; SET statement_timeout = " +
-                std::to_string(answer_.count()),
+    // A generic plan's cost grows with the table although its work does not: at a million records the
+    // rank statement passed the server's JIT threshold and spent some 50 ms compiling itself at every
+    // insert, for a statement that runs in under one.
+    command("SET client_min_messages = warning; SET plan_cache_mode = force_generic_plan; SET jit = off;"
+            " SET statement_timeout = " + std::to_string(answer_.count()),
             PGRES_COMMAND_OK);
     if (make_schema) {
       // The lock keeps two services starting together apart.

@@ -534,7 +534,7 @@ void ScoreService::routes() {
   // For a load balancer or systemd watchdog script: one cheap query, plain text.
   svr.Get("/healthz", [this](const http::Request&, http::Response& res) {
     try {
-      store().count("");
+      store().check_reachable();
       res.set_content("ok\n", "text/plain");
     } catch (const std::exception& e) {
       const auto* store_error = dynamic_cast<const StoreError*>(&e);

@@ -4,12 +4,14 @@
 #include <ext/pb_ds/tree_policy.hpp>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -28,7 +30,6 @@ const char* const SCHEMA =
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " map TEXT NOT NULL, nick TEXT NOT NULL, time INTEGER NOT NULL, score INTEGER NOT NULL,"
     " version TEXT NOT NULL, checksum INTEGER NOT NULL, date INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (map, time, id);"
     // Each map's number of records, kept in the insert's transaction, for whoever reads the file.
     "CREATE TABLE IF NOT EXISTS map_counts (map TEXT PRIMARY KEY, records INTEGER NOT NULL) WITHOUT ROWID;";
 
@@ -45,10 +46,21 @@ using RankTree = __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, std::less<Rank
 const char* const PROOF_COLUMNS[][2] = {{"upload_key", "TEXT NOT NULL DEFAULT ''"},
                                         {"proof", "TEXT NOT NULL DEFAULT 'unverified'"},
                                         {"proof_note", "TEXT NOT NULL DEFAULT ''"}};
+// The table in order, every field of a row beside its key: a page is one run of neighbouring index
+// entries. Rows are stored in order of arrival, so the ten rows of a page in a large table lie on ten
+// different pages of the table, each read from the disk cache; here they share one or two. It replaces
+// an index of the key alone (scores_by_rank), dropped from a file made before it when it is opened.
 const char* const PROOF_SCHEMA =
+    "CREATE INDEX IF NOT EXISTS scores_in_order ON scores (map, time, id, nick, score, version, checksum, date,"
+    " upload_key, proof, proof_note);"
+    "DROP INDEX IF EXISTS scores_by_rank;"
     "CREATE INDEX IF NOT EXISTS scores_by_key ON scores (map, upload_key);"
     "CREATE TABLE IF NOT EXISTS replays (score_id INTEGER PRIMARY KEY, recording BLOB NOT NULL,"
     " uploaded INTEGER NOT NULL);";
+// Room for the upper levels of a million records' indexes (some 4 MB) and more: below them each page
+// costs a read from the disk cache. Five connections use at most 80 MB.
+const char* const CACHE_SIZE = "PRAGMA cache_size = -16384";
+
 #define PROOF_FIELDS "map, nick, time, score, version, checksum, date, id, upload_key, proof, proof_note"
 
 class Statement {
@@ -116,6 +128,7 @@ class Connection {
     set_proof.reset();
     page.reset();
     proof_page.reset();
+    health.reset();
     keyed.reset();
     upload.reset();
     unjudged.reset();
@@ -162,7 +175,7 @@ class Connection {
 
   // The writer's statements, then each reader's.
   std::unique_ptr<Statement> insert, add_count, set_proof;
-  std::unique_ptr<Statement> page, proof_page, keyed, upload, unjudged;
+  std::unique_ptr<Statement> page, proof_page, keyed, upload, unjudged, health;
 
  private:
   sqlite3* db_ = nullptr;
@@ -190,12 +203,15 @@ class SqliteStore : public ScoreStore {
                                                                   SQLITE_OPEN_NOMUTEX);
       }
       Connection& first = read_only_ ? *readers_.front() : *writer_;
+      if (::stat(file_.c_str(), &opened_) != 0)
+        throw StoreError(true, "sqlite: " + file_ + ": " + std::strerror(errno));
       // A damaged file answers some questions and not others, and ranks new records wrongly: it is
       // refused before anything is written to it.
       quick_check(first);
       if (!read_only_) {
         // An accepted insert is on disk when answered: FULL syncs the log at every commit.
         writer_->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+        writer_->exec(CACHE_SIZE);
         writer_->exec(SCHEMA);
         add_proof_columns(*writer_);
         writer_->insert = std::make_unique<Statement>(
@@ -213,10 +229,12 @@ class SqliteStore : public ScoreStore {
       while (readers_.size() < readers)
         readers_.push_back(std::make_unique<Connection>(file_, reader_name_, reader_flags_));
       for (auto& r : readers_) {
-        // From a key the tree found, so a deep page reads its rows and no others.
+        r->exec(CACHE_SIZE);
+        // From a key a tree found, so a deep page reads its rows and no others: the public table's
+        // (?5 empty: every record but the rejected ones) or the records in state ?5.
         r->page = std::make_unique<Statement>(
             r->get(), "SELECT " PROOF_FIELDS " FROM scores WHERE map = ?1 AND (time, id) >= (?2, ?3)"
-                      " AND proof <> 'rejected' ORDER BY time, id LIMIT ?4");
+                      " AND (proof = ?5 OR (?5 = '' AND proof <> 'rejected')) ORDER BY time, id LIMIT ?4");
         r->proof_page = std::make_unique<Statement>(
             r->get(), "SELECT " PROOF_FIELDS " FROM scores WHERE map = ? AND proof = ?"
                       " ORDER BY time, id LIMIT ? OFFSET ?");
@@ -229,6 +247,7 @@ class SqliteStore : public ScoreStore {
         r->unjudged = std::make_unique<Statement>(
             r->get(), "SELECT " PROOF_FIELDS " FROM scores JOIN replays ON replays.score_id = scores.id"
                       " WHERE proof = 'unverified' ORDER BY replays.uploaded, id LIMIT ?");
+        r->health = std::make_unique<Statement>(r->get(), "SELECT COUNT(*) FROM map_counts");
         free_readers_.push_back(r.get());
       }
     } catch (const StoreDamaged&) {
@@ -254,34 +273,14 @@ class SqliteStore : public ScoreStore {
   }
 
   std::vector<protocol::Record> page(const std::string& map, int start, int count) override {
-    RankKey from;
-    {
-      std::shared_lock<std::shared_mutex> ranks(ranks_mutex_);
-      const auto tree = ranks_.find(map);
-      if (start < 1 || tree == ranks_.end() || static_cast<std::size_t>(start) > tree->second.size()) return {};
-      from = *tree->second.find_by_order(static_cast<std::size_t>(start) - 1);
-    }
-    ReaderLease lease(*this);
-    Connection& c = *lease.reader;
-    sqlite3_stmt* s = c.use(*c.page);
-    c.bind(s, 1, map);
-    c.bind_int(s, 2, from.first);
-    c.bind_int64(s, 3, from.second);
-    c.bind_int(s, 4, count);
-    std::vector<protocol::Record> out;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-      out.push_back(proof_row(s));
-      out.back().position = start + static_cast<int>(out.size()) - 1;
-    }
-    if (rc != SQLITE_DONE) c.fail(s);
-    return out;
+    return ordered_page(ranks_, map, start, count, "");
   }
 
   std::vector<protocol::Record> proof_page(const std::string& map, int start, int count,
                                            std::string_view proof) override {
     // The public table is the in-memory order's, which holds every record but the rejected ones.
     if (proof.empty()) return page(map, start, count);
+    if (proof == protocol::PROOF_VERIFIED) return ordered_page(verified_, map, start, count, proof);
     ReaderLease lease(*this);
     Connection& c = *lease.reader;
     sqlite3_stmt* s = c.use(*c.proof_page);
@@ -289,14 +288,7 @@ class SqliteStore : public ScoreStore {
     c.bind(s, 2, std::string(proof));
     c.bind_int(s, 3, count);
     c.bind_int64(s, 4, static_cast<sqlite3_int64>(start) - 1);
-    std::vector<protocol::Record> out;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-      out.push_back(proof_row(s));
-      out.back().position = start + static_cast<int>(out.size()) - 1;
-    }
-    if (rc != SQLITE_DONE) c.fail(s);
-    return out;
+    return rows(c, s, start);
   }
 
   std::optional<protocol::Record> keyed_record(const std::string& map, const std::string& key,
@@ -332,15 +324,18 @@ class SqliteStore : public ScoreStore {
     std::lock_guard<std::mutex> lock(writer_mutex_);
     Connection& w = *writer_;
     w.exec("BEGIN IMMEDIATE");
-    std::optional<std::pair<std::string, RankKey>> counted;  // the record, when it enters or leaves the counts
+    std::optional<std::pair<std::string, RankKey>> counted;  // the record, when it has one
     int delta = 0;
+    bool was_verified = false;
     try {
       Statement was(w.get(), "SELECT map, time, proof FROM scores WHERE id = ?");
       w.bind_int64(was.get(), 1, id);
       const int rc = sqlite3_step(was.get());
       if (rc != SQLITE_ROW && rc != SQLITE_DONE) w.fail(was.get());
       if (rc == SQLITE_ROW) {
-        const bool was_rejected = column_text(was.get(), 2) == protocol::PROOF_REJECTED;
+        const std::string was_proof = column_text(was.get(), 2);
+        const bool was_rejected = was_proof == protocol::PROOF_REJECTED;
+        was_verified = was_proof == protocol::PROOF_VERIFIED;
         const bool rejected = proof == protocol::PROOF_REJECTED;
         delta = was_rejected == rejected ? 0 : rejected ? -1 : 1;
         counted.emplace(column_text(was.get(), 0), RankKey{sqlite3_column_int(was.get(), 1), id});
@@ -356,13 +351,13 @@ class SqliteStore : public ScoreStore {
       w.rollback();
       throw;
     }
-    if (delta == 0) return;
+    if (!counted) return;
+    const bool verified = proof == protocol::PROOF_VERIFIED;
     std::unique_lock<std::shared_mutex> ranks(ranks_mutex_);
-    if (delta < 0) {
-      ranks_[counted->first].erase(counted->second);
-    } else {
-      ranks_[counted->first].insert(counted->second);
-    }
+    if (delta < 0) ranks_[counted->first].erase(counted->second);
+    if (delta > 0) ranks_[counted->first].insert(counted->second);
+    if (was_verified && !verified) verified_[counted->first].erase(counted->second);
+    if (verified && !was_verified) verified_[counted->first].insert(counted->second);
   }
 
   std::optional<std::string> upload(int64_t id, std::string_view proof) override {
@@ -385,11 +380,24 @@ class SqliteStore : public ScoreStore {
     Connection& c = *lease.reader;
     sqlite3_stmt* s = c.use(*c.unjudged);
     c.bind_int(s, 1, limit);
-    std::vector<protocol::Record> out;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(proof_row(s));
-    if (rc != SQLITE_DONE) c.fail(s);
-    return out;
+    return rows(c, s, 0);
+  }
+
+  // The file's counts, read from the file itself (a read connection's cache is let go first), and the
+  // file still the one opened: pages are served from memory, and a file deleted, replaced or on a disk
+  // that failed would otherwise go unnoticed until the records written to it are missed.
+  void check_reachable() override {
+    struct stat now {};
+    if (::stat(file_.c_str(), &now) != 0)
+      throw StoreError(true, "sqlite: " + file_ + " cannot be found: " + std::strerror(errno));
+    if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino)
+      throw StoreError(true, "sqlite: " + file_ + " is no longer the file the service opened (replaced or moved)");
+    ReaderLease lease(*this);
+    Connection& c = *lease.reader;
+    sqlite3_db_release_memory(c.get());
+    sqlite3_stmt* s = c.use(*c.health);
+    if (sqlite3_step(s) != SQLITE_ROW) c.fail(s);
+    c.check(sqlite3_reset(s), "reset");
   }
 
   int count(const std::string& map) override {
@@ -431,6 +439,40 @@ class SqliteStore : public ScoreStore {
       free_readers_.push_back(c);
     }
     reader_free_.notify_one();
+  }
+
+  // Records at ranks start .. start + count - 1 of a map's order in `trees` (the public table's, or the
+  // verified records' when `proof` names that state), read from the key found at `start`.
+  std::vector<protocol::Record> ordered_page(const std::map<std::string, RankTree, std::less<>>& trees,
+                                             const std::string& map, int start, int count, std::string_view proof) {
+    RankKey from;
+    {
+      std::shared_lock<std::shared_mutex> ranks(ranks_mutex_);
+      const auto tree = trees.find(map);
+      if (start < 1 || tree == trees.end() || static_cast<std::size_t>(start) > tree->second.size()) return {};
+      from = *tree->second.find_by_order(static_cast<std::size_t>(start) - 1);
+    }
+    ReaderLease lease(*this);
+    Connection& c = *lease.reader;
+    sqlite3_stmt* s = c.use(*c.page);
+    c.bind(s, 1, map);
+    c.bind_int(s, 2, from.first);
+    c.bind_int64(s, 3, from.second);
+    c.bind_int(s, 4, count);
+    c.bind(s, 5, std::string(proof));
+    return rows(c, s, start);
+  }
+
+  // Every row the statement gives, positions counted from `first` (none when 0).
+  static std::vector<protocol::Record> rows(Connection& c, sqlite3_stmt* s, int first) {
+    std::vector<protocol::Record> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      out.push_back(proof_row(s));
+      if (first > 0) out.back().position = first + static_cast<int>(out.size()) - 1;
+    }
+    if (rc != SQLITE_DONE) c.fail(s);
+    return out;
   }
 
   // Adds `n` (fewer when negative) to the map's count, within the writer's transaction.
@@ -556,16 +598,21 @@ class SqliteStore : public ScoreStore {
   void load_ranks(Connection& c) {
     if (!read_only_) c.exec("BEGIN IMMEDIATE");
     try {
-      Statement all(c.get(), "SELECT map, time, id FROM scores WHERE proof <> 'rejected' ORDER BY map, time, id");
+      Statement all(c.get(), "SELECT map, time, id, proof = 'verified' FROM scores WHERE proof <> 'rejected'"
+                             " ORDER BY map, time, id");
       RankTree* tree = nullptr;
+      RankTree* verified = nullptr;
       std::string map;
       int rc;
       while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
         if (!tree || map != column_text(all.get(), 0)) {
           map = column_text(all.get(), 0);
           tree = &ranks_[map];
+          verified = &verified_[map];
         }
-        tree->insert({sqlite3_column_int(all.get(), 1), sqlite3_column_int64(all.get(), 2)});
+        const RankKey key{sqlite3_column_int(all.get(), 1), sqlite3_column_int64(all.get(), 2)};
+        tree->insert(key);
+        if (sqlite3_column_int(all.get(), 3)) verified->insert(key);
       }
       if (rc != SQLITE_DONE) c.fail();
       if (read_only_) return;
@@ -590,6 +637,7 @@ class SqliteStore : public ScoreStore {
   }
 
   const std::string file_;
+  struct stat opened_ {};  // the file as opened, to tell it from one put in its place
   bool read_only_ = false;
   std::string read_only_how_;
   const std::chrono::milliseconds wait_;
@@ -601,8 +649,8 @@ class SqliteStore : public ScoreStore {
   std::vector<Connection*> free_readers_;
   std::mutex readers_mutex_;
   std::condition_variable reader_free_;
-  // Every map's records in table order, as committed; guarded by ranks_mutex_.
-  std::map<std::string, RankTree, std::less<>> ranks_;
+  // Every map's records in table order, as committed, and its verified ones; guarded by ranks_mutex_.
+  std::map<std::string, RankTree, std::less<>> ranks_, verified_;
   std::shared_mutex ranks_mutex_;
   GroupCommit group_;
 };

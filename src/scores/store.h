@@ -51,6 +51,9 @@ class ScoreStore {
   virtual int count(const std::string& map) = 0;
   // Every map that has records, by name.
   virtual std::vector<MapCount> maps() = 0;
+  // Throws the StoreError of a database that cannot be used: for a health check, so it asks the
+  // database itself, cheaply.
+  virtual void check_reachable() { count(""); }
   // For a database several services share: counts one insert from `address` against `per_minute` in the
   // database itself, so the limit holds across them. None when the store is one service's alone (an
   // SQLite file) and the service's own count is the whole truth.

@@ -41,14 +41,8 @@ std::string said(const Record& r) { return "say: pellaron: " + replay_record_lin
 class ReplayVerify : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == "postgresql") {
-      const char* pg = postgres_under_test();
-      if (!pg) GTEST_SKIP() << "PostgreSQL tests skipped: set PELLARON_TEST_PG to a connection string to run them";
-      schema_ = std::make_unique<PgSchema>(pg);
-    }
-    make_game_tree("game");
-    std::ostringstream log;
-    maps_ = scan_game_maps("game", log);
+    if (!open_test_database(GetParam(), schema_)) GTEST_SKIP() << PG_SKIPPED;
+    maps_ = game_tree_maps();
     write_file("fake-game", FAKE_GAME);
     ::chmod("fake-game", 0755);
     previous_sink_ = scores_log::set_sink([](const std::string&) {});
@@ -65,7 +59,7 @@ class ReplayVerify : public ::testing::TestWithParam<std::string> {
     o.port = 0;
     v.game_binary = fs::absolute("fake-game").string();
     o.verify = v;
-    const std::string db = schema_ ? schema_->conninfo() : "sqlite:" + dir_.path() + "/scores.db";
+    const std::string db = test_database(schema_, dir_.path());
     service_ = std::make_unique<ScoreService>([db] { return open_store(db); }, maps_, o);
     port_ = service_->start();
     http_ = std::make_unique<httplib::Client>("127.0.0.1", port_);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,13 @@ inline void make_game_tree(const std::string& root) {
   write_file(root + "/gfx/BOMBS/r.png", "nor this");
 }
 
+// The test game tree made in "game" of the working folder, and the maps a service finds there.
+inline std::vector<GameMap> game_tree_maps() {
+  make_game_tree("game");
+  std::ostringstream log;
+  return scan_game_maps("game", log);
+}
+
 // A record of 10 s for "alpha" of the test game tree in the working folder, with that map's checksum.
 inline protocol::Record alpha_record(const std::string& nick) {
   protocol::Record r;
@@ -142,5 +150,21 @@ class PgSchema {
  private:
   std::string base_, name_;
 };
+
+// Tests run on each store by a parameter: "sqlite", a file in the test's folder, or "postgresql", a schema
+// of its own (kept in `schema`). False when PostgreSQL is asked for and no server is named: skip then.
+inline bool open_test_database(const std::string& kind, std::unique_ptr<PgSchema>& schema) {
+  if (kind != "postgresql") return true;
+  const char* pg = postgres_under_test();
+  if (!pg) return false;
+  schema = std::make_unique<PgSchema>(pg);
+  return true;
+}
+inline constexpr const char* PG_SKIPPED =
+    "PostgreSQL tests skipped: set PELLARON_TEST_PG to a connection string to run them";
+// The --db text of the store open_test_database chose, `dir` the test's folder.
+inline std::string test_database(const std::unique_ptr<PgSchema>& schema, const std::string& dir) {
+  return schema ? schema->conninfo() : "sqlite:" + dir + "/scores.db";
+}
 
 }  // namespace scores_test

@@ -52,14 +52,8 @@ class LogCapture {
 class ServiceTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == "postgresql") {
-      const char* pg = postgres_under_test();
-      if (!pg) GTEST_SKIP() << "PostgreSQL tests skipped: set PELLARON_TEST_PG to a connection string to run them";
-      schema_ = std::make_unique<PgSchema>(pg);
-    }
-    make_game_tree("game");
-    std::ostringstream log;
-    maps_ = scan_game_maps("game", log);
+    if (!open_test_database(GetParam(), schema_)) GTEST_SKIP() << PG_SKIPPED;
+    maps_ = game_tree_maps();
   }
   void TearDown() override {
     service_.reset();  // the service and its store go before the schema
@@ -72,7 +66,7 @@ class ServiceTest : public ::testing::TestWithParam<std::string> {
     service_ = std::make_unique<ScoreService>([this, limits] { return open_store(db(), limits); }, maps_, o);
     port_ = service_->start();
   }
-  std::string db() const { return schema_ ? schema_->conninfo() : "sqlite:" + dir_.path() + "/scores.db"; }
+  std::string db() const { return test_database(schema_, dir_.path()); }
   static ServiceOptions quiet_options() {
     ServiceOptions o;
     o.insert_limit = 0;

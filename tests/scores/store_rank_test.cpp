@@ -1,5 +1,6 @@
 // Ranks, counts and pages of both stores against the answer of sorting every record: ties, times on
-// the edges of the stores' counting spans, tables re-read at start-up, and two stores on one database.
+// the edges of the stores' counting spans, tables re-read at start-up, two stores on one database, and
+// the verified records' own pages.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -111,13 +112,9 @@ std::map<std::string, long long> ids_by_nick(const std::string& db) {
 class StoreRankTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == "postgresql") {
-      const char* pg = postgres_under_test();
-      if (!pg) GTEST_SKIP() << "PostgreSQL tests skipped: set PELLARON_TEST_PG to a connection string to run them";
-      schema_ = std::make_unique<PgSchema>(pg);
-    }
+    if (!open_test_database(GetParam(), schema_)) GTEST_SKIP() << PG_SKIPPED;
   }
-  std::string db() const { return schema_ ? schema_->conninfo() : "sqlite:" + dir_.path() + "/scores.db"; }
+  std::string db() const { return test_database(schema_, dir_.path()); }
 
   TempDir dir_;
   std::unique_ptr<PgSchema> schema_;
@@ -197,7 +194,13 @@ TEST_P(StoreRankTest, ATableWithoutItsCountsGetsThemWhenOpened) {
   } else {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir_.path() + "/scores.db").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE map_counts", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    // and the index of the key alone that files of that time have
+    EXPECT_EQ(sqlite3_exec(db,
+                           "DROP TABLE map_counts; DROP INDEX scores_in_order;"
+                           " CREATE INDEX scores_by_rank ON scores (map, time, id)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
     sqlite3_close(db);
   }
   auto store = open_store(db());
@@ -213,8 +216,85 @@ TEST_P(StoreRankTest, ATableWithoutItsCountsGetsThemWhenOpened) {
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(s, 0), 31);
     sqlite3_finalize(s);
+    // A page reads one run of the index that holds the rows; the old index is gone, as it would only
+    // cost every insert a second page to write.
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'scores'"
+                                     " ORDER BY name", -1, &s, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> indexes;
+    while (sqlite3_step(s) == SQLITE_ROW) indexes.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    EXPECT_EQ(indexes, (std::vector<std::string>{"scores_by_key", "scores_in_order"}));
+    sqlite3_finalize(s);
     sqlite3_close(db);
   }
+}
+
+// Verified-only pages follow the verified records' own order through every change of state: made
+// verified, rejected after being verified, cleared of a rejection, and re-read when the store opens.
+TEST_P(StoreRankTest, VerifiedPagesHoldTheVerifiedRecordsInTableOrder) {
+  constexpr int kRecords = 300;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> time(1000, 1400);  // many ties across the stores' counting spans
+  std::vector<int> times;
+  std::vector<int64_t> ids;
+  std::vector<std::string> proof(kRecords, std::string(PROOF_UNVERIFIED));
+  std::vector<Record> records;
+  for (int i = 0; i < kRecords; ++i) {
+    times.push_back(time(rng));
+    records.push_back(record_of(i, times.back()));
+  }
+  auto store = open_store(db());
+  store->load(records);
+  const auto by_nick = ids_by_nick(db());
+  for (int i = 0; i < kRecords; ++i) ids.push_back(by_nick.at("n" + std::to_string(i)));
+  auto set = [&](int i, std::string_view state) {
+    store->set_proof(ids[static_cast<std::size_t>(i)], state, "");
+    proof[static_cast<std::size_t>(i)] = std::string(state);
+  };
+  auto expect_verified = [&](ScoreStore& s, const std::string& what) {
+    std::vector<int> verified;
+    for (const int i : sorted_order(times))
+      if (proof[static_cast<std::size_t>(i)] == PROOF_VERIFIED) verified.push_back(i);
+    const int n = static_cast<int>(verified.size());
+    for (const int start : {1, 2, n / 2, n - 3, n, n + 1}) {
+      if (start < 1) continue;
+      const auto page = s.proof_page("alpha", start, 10, PROOF_VERIFIED);
+      const int expected = std::max(0, std::min(10, n - start + 1));
+      ASSERT_EQ(static_cast<int>(page.size()), expected) << what << " start " << start;
+      for (int k = 0; k < expected; ++k) {
+        const auto& r = page[static_cast<std::size_t>(k)];
+        EXPECT_EQ(r.nick, "n" + std::to_string(verified[static_cast<std::size_t>(start - 1 + k)]))
+            << what << " verified rank " << start + k;
+        EXPECT_EQ(r.position, start + k);
+        EXPECT_EQ(r.proof, PROOF_VERIFIED);
+      }
+    }
+  };
+  for (int i = 0; i < kRecords; i += 3) set(i, PROOF_VERIFIED);
+  expect_verified(*store, "made verified");
+  for (int i = 0; i < kRecords; i += 9) set(i, PROOF_REJECTED);
+  for (int i = 1; i < kRecords; i += 9) set(i, PROOF_REJECTED);
+  expect_verified(*store, "some rejected");
+  for (int i = 0; i < kRecords; i += 18) set(i, PROOF_VERIFIED);
+  for (int i = 1; i < kRecords; i += 18) set(i, PROOF_VERIFIED);
+  expect_verified(*store, "rejections cleared");
+  store.reset();
+  expect_verified(*open_store(db()), "reopened");
+}
+
+// For a load balancer's health check the store asks its database, not its memory: an SQLite file
+// deleted or replaced under the running service is reported, an intact one is not.
+TEST_P(StoreRankTest, AHealthCheckNoticesTheFileGoneOrReplaced) {
+  auto store = open_store(db());
+  store->insert(record_of(0, 1000));
+  EXPECT_NO_THROW(store->check_reachable());
+  if (schema_) return;  // the server's own health is its connection's, which the service tests cover
+  const std::string file = dir_.path() + "/scores.db";
+  std::filesystem::copy_file(file, file + ".copy");
+  std::filesystem::rename(file + ".copy", file);
+  EXPECT_THROW(store->check_reachable(), StoreError) << "a replaced file";
+  std::filesystem::remove(file);
+  EXPECT_THROW(store->check_reachable(), StoreError) << "a deleted file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreRankTest, ::testing::Values("sqlite", "postgresql"),
