@@ -443,6 +443,7 @@ void graphics_reset() {
   g_cover = CoverCache{};
   g_filtered = {};
   g_filtered_clock = 0;
+  raster::limit_loops(raster::Loops::Avx2);
   images_reset();
 }
 
