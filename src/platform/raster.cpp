@@ -538,26 +538,34 @@ void scaled_rows(const Target& t, const uint32_t* src, int stride, const Placeme
                                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bottom[cmin + c])), zero));
         down[static_cast<size_t>(c)] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(one, one)));
       }
+    }
+    // The rest of the row two pixels at a time, `taps` giving the filtered-down taps of pixels whose left texels
+    // are ca and cb (false when all are clear, which leaves the screen as it is).
+    auto blend_rest = [&](int i, auto&& taps) {
+      uint64_t a, b2;
+      for (; i + 1 < n; i += 2)
+        if (taps(column[static_cast<size_t>(i)], column[static_cast<size_t>(i + 1)], a, b2))
+          blend_two(d + i, across_pair(a, b2, i, i + 1));
+      if (i < n && taps(column[static_cast<size_t>(i)], column[static_cast<size_t>(i)], a, b2))
+        blend_one(d + i, across_pair(a, 0, i, i));
+    };
+    if (split) {
       const uint32_t* dn = down.data();
       int i = 0;
 #if defined(__x86_64__) || defined(__i386__)
       if (avx2) i = scaled_run_avx2<Op, true>(d, dn, nullptr, column.data(), across.data(), n, fy, mod);
 #endif
-      for (; i + 1 < n; i += 2) {
-        uint64_t a, b2;
-        std::memcpy(&a, dn + column[static_cast<size_t>(i)], 8);
-        std::memcpy(&b2, dn + column[static_cast<size_t>(i + 1)], 8);
-        if ((a | b2) == 0) continue;  // the clear margin of a sprite
-        blend_two(d + i, across_pair(a, b2, i, i + 1));
-      }
-      if (i < n) {
-        uint64_t a;
-        std::memcpy(&a, dn + column[static_cast<size_t>(i)], 8);
-        if (a != 0) blend_one(d + i, across_pair(a, 0, i, i));
-      }
+      blend_rest(i, [&](int ca, int cb, uint64_t& a, uint64_t& b2) {
+        std::memcpy(&a, dn + ca, 8);
+        std::memcpy(&b2, dn + cb, 8);
+        return (a | b2) != 0;  // the clear margin of a sprite
+      });
     } else {
-      // The four taps of pixels a and b, filtered down; false when all are clear.
-      auto down_pair = [&](int ca, int cb, uint64_t& a, uint64_t& b2) {
+      int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+      if (avx2) i = scaled_run_avx2<Op, false>(d, top, bottom, column.data(), across.data(), n, fy, mod);
+#endif
+      blend_rest(i, [&](int ca, int cb, uint64_t& a, uint64_t& b2) {
         uint64_t ta, tb, ba, bb;
         std::memcpy(&ta, top + ca, 8);
         std::memcpy(&tb, top + cb, 8);
@@ -572,21 +580,7 @@ void scaled_rows(const Target& t, const uint32_t* src, int stride, const Placeme
         a = static_cast<uint64_t>(_mm_cvtsi128_si64(packed));
         b2 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(packed, packed)));
         return true;
-      };
-      int i = 0;
-#if defined(__x86_64__) || defined(__i386__)
-      if (avx2) i = scaled_run_avx2<Op, false>(d, top, bottom, column.data(), across.data(), n, fy, mod);
-#endif
-      for (; i + 1 < n; i += 2) {
-        uint64_t a, b2;
-        if (down_pair(column[static_cast<size_t>(i)], column[static_cast<size_t>(i + 1)], a, b2))
-          blend_two(d + i, across_pair(a, b2, i, i + 1));
-      }
-      if (i < n) {
-        uint64_t a, b2;
-        const int c = column[static_cast<size_t>(i)];
-        if (down_pair(c, c, a, b2)) blend_one(d + i, across_pair(a, 0, i, i));
-      }
+      });
     }
   }
 }
