@@ -78,8 +78,9 @@ void add_shape(Kind kind, const raster::Target& t, const raster::Placement& p, d
 void draw_bands(void*, int band0, int band1) {
   for (int band = band0; band < band1; ++band) {
     const int r0 = band * BAND_ROWS, r1 = std::min(SCREEN_H, r0 + BAND_ROWS);
-    for (uint32_t index : g.bands[band]) {
-      const Command& c = g.commands[index];
+    const std::vector<uint32_t>& list = g.bands[band];
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Command& c = g.commands[list[i]];
       raster::Target t = c.target;
       t.clip.y0 = std::max(t.clip.y0, r0);
       t.clip.y1 = std::min(t.clip.y1, r1);
@@ -96,9 +97,27 @@ void draw_bands(void*, int band0, int band1) {
         case Kind::Pixels: raster::draw_pixels(t, c.rows, c.stride, c.box, c.paint); break;
         case Kind::Copy: {
           const int w = c.target.clip.x1 - c.target.clip.x0;
-          for (int y = t.clip.y0; y < t.clip.y1; ++y)
-            std::copy_n(c.rows + static_cast<ptrdiff_t>(y - c.target.clip.y0) * w, w,
-                        t.pixels + static_cast<ptrdiff_t>(y) * t.stride + t.clip.x0);
+          // Pixels blended right over the copy (the menu's shade over its sky) are blended as the rows are
+          // copied, in one pass: the rest of the rows is copied.
+          const Command* over = i + 1 < list.size() ? &g.commands[list[i + 1]] : nullptr;
+          raster::Box blended{};
+          if (over && over->kind == Kind::Pixels && over->target.pixels == c.target.pixels &&
+              over->target.stride == c.target.stride && over->target.clip == c.target.clip) {
+            blended = raster::intersect(over->box, t.clip);
+            const raster::Under under{c.rows, w, c.target.clip.x0, c.target.clip.y0};
+            raster::draw_pixels(t, over->rows, over->stride, over->box, over->paint, &under);
+            ++i;
+          }
+          for (int y = t.clip.y0; y < t.clip.y1; ++y) {
+            const uint32_t* from = c.rows + static_cast<ptrdiff_t>(y - c.target.clip.y0) * w;
+            uint32_t* to = t.pixels + static_cast<ptrdiff_t>(y) * t.stride + t.clip.x0;
+            if (blended.empty() || y < blended.y0 || y >= blended.y1) {
+              std::copy_n(from, w, to);
+            } else {
+              std::copy_n(from, blended.x0 - t.clip.x0, to);
+              std::copy_n(from + (blended.x1 - t.clip.x0), t.clip.x1 - blended.x1, to + (blended.x1 - t.clip.x0));
+            }
+          }
           break;
         }
       }

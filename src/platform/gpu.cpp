@@ -174,10 +174,6 @@ SDL_Texture* sheet(const ImageData& img, ImageTextures& t, Variant v, int thresh
   return s->pages[static_cast<size_t>(page)];
 }
 
-bool same_box(const raster::Box& a, const raster::Box& b) {
-  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
-}
-
 // The target may have been unbound (or its clipping dropped) by SDL itself, when the window changed size.
 void bind_target() {
   if (SDL_GetRenderTarget(g.renderer) != g.target) {
@@ -188,7 +184,7 @@ void bind_target() {
 
 void apply_clip(const raster::Box& c) {
   const bool full = c.x0 == 0 && c.y0 == 0 && c.x1 == SCREEN_W && c.y1 == SCREEN_H;
-  if (same_box(c, g.applied_clip) && (full || SDL_RenderIsClipEnabled(g.renderer))) return;
+  if (c == g.applied_clip && (full || SDL_RenderIsClipEnabled(g.renderer))) return;
   if (full) {
     SDL_RenderSetClipRect(g.renderer, nullptr);
   } else {
@@ -212,7 +208,7 @@ void flush() {
 // Triangles go to the batch; it is handed to the renderer when the texture, blend or clip changes.
 std::vector<SDL_Vertex>& batch_for(SDL_Texture* texture, SDL_BlendMode mode, const raster::Box& clip) {
   Batch& b = g.batch;
-  if (b.texture != texture || b.mode != mode || !same_box(b.clip, clip)) {
+  if (b.texture != texture || b.mode != mode || b.clip != clip) {
     flush();
     b.texture = texture;
     b.mode = mode;

@@ -98,10 +98,6 @@ std::array<int64_t, 8> placement_key(const raster::Placement& p) {
   return {p.ax, p.ay, p.u0, p.dudx, p.dudy, p.v0, p.dvdx, p.dvdy};
 }
 
-bool same_box(const raster::Box& a, const raster::Box& b) {
-  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
-}
-
 bool covers(const ImageData& img, const raster::Placement& p, const raster::Box& clip) {
   const int64_t w = int64_t{img.cell_w} << raster::FRAC, h = int64_t{img.cell_h} << raster::FRAC;
   for (int y = clip.y0; y < clip.y1; ++y) {
@@ -124,7 +120,8 @@ void keep_viewport(const raster::Box& c) {
 // A big turned or scaled picture drawn at the same place frame after frame (the menu's rotating shade, which
 // turns a degree every 64 ms, under a tint that changes every frame) is filtered once: its filtered pixels
 // are kept, and each frame only tints and blends them, which gives the very same pixels. A placement is kept
-// the second time it is seen in a row, so pictures that move every frame cost nothing more.
+// the second time it is seen in a row, so pictures that move every frame cost nothing more; a picture that
+// stayed at its last place more than once is kept at its new place at once.
 struct FilteredCache {
   std::weak_ptr<ImageData> img;
   int frame = -1;
@@ -132,6 +129,7 @@ struct FilteredCache {
   raster::Box clip, box;
   bool ready = false;
   uint64_t used = 0;             // the drawing counter when last met, for replacing the stalest slot
+  int met = 0;                   // drawings at this place
   std::vector<uint32_t> pixels;  // laid out like the frame, valid inside box
 };
 constexpr int FILTERED_MIN_PIXELS = 1 << 16;
@@ -148,12 +146,18 @@ bool draw_kept_filtered(const Image& img, int frame, const raster::Target& t, co
   const auto key = placement_key(p);
   ++g_filtered_clock;
   FilteredCache* slot = nullptr;
-  for (auto& c : g_filtered)
-    if (c.img.lock() == img && c.frame == frame && c.key == key && same_box(c.clip, t.clip)) slot = &c;
+  FilteredCache* moved = nullptr;  // the same picture kept at another place, and met there more than once
+  for (auto& c : g_filtered) {
+    if (c.img.lock() != img || c.frame != frame || c.clip != t.clip) continue;
+    if (c.key == key) slot = &c;
+    else if (c.ready && c.met > 1) moved = &c;
+  }
   if (!slot) {
-    // Met for the first time: noted, and drawn as usual.
-    slot = &*std::min_element(g_filtered.begin(), g_filtered.end(),
-                              [](const FilteredCache& a, const FilteredCache& b) { return a.used < b.used; });
+    // A picture that stayed put for a while before it turned (the shade turns a degree every 64 ms) will
+    // likely stay put again: filtered at once. Otherwise noted, and drawn as usual.
+    slot = moved ? moved
+                 : &*std::min_element(g_filtered.begin(), g_filtered.end(),
+                                      [](const FilteredCache& a, const FilteredCache& b) { return a.used < b.used; });
     if (slot->ready) drawlist::finish();  // drawings waiting may still read its pixels
     slot->img = img;
     slot->frame = frame;
@@ -162,7 +166,10 @@ bool draw_kept_filtered(const Image& img, int frame, const raster::Target& t, co
     slot->box = box;
     slot->ready = false;
     slot->used = g_filtered_clock;
-    return false;
+    slot->met = 1;
+    if (!moved) return false;
+  } else {
+    ++slot->met;
   }
   slot->used = g_filtered_clock;
   if (!slot->ready) {
@@ -215,7 +222,7 @@ void software_image(const Image& img, int frame, const raster::Target& t, const 
                         img->frames[static_cast<size_t>(frame)].opaque && !t.clip.empty();
   if (replaces) {
     const auto key = placement_key(p);
-    if (g_cover.img.lock() == img && g_cover.frame == frame && g_cover.key == key && same_box(g_cover.clip, t.clip)) {
+    if (g_cover.img.lock() == img && g_cover.frame == frame && g_cover.key == key && g_cover.clip == t.clip) {
       drawlist::add_copy(t, g_cover.pixels.data());
       return;
     }
@@ -443,6 +450,7 @@ void graphics_reset() {
   g_cover = CoverCache{};
   g_filtered = {};
   g_filtered_clock = 0;
+  raster::limit_loops(raster::Loops::Avx2);
   images_reset();
 }
 

@@ -17,9 +17,13 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace raster {
@@ -27,6 +31,7 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr int64_t COORD_LIMIT = int64_t{1} << 30;
+Loops g_loops_limit = Loops::Avx2;
 
 // Quarter turns are exact, so a sprite turned by 90 degrees lands on whole pixels.
 void sin_cos_degrees(double degrees, double& s, double& c) {
@@ -312,24 +317,272 @@ inline __m128i blend_px_pair(__m128i px, __m128i dst, __m128i mod) {
   return _mm_packus_epi16(out, out);
 }
 
-// Unscaled, unturned pixels s[0 .. n) onto d[0 .. n), two at a time: the same arithmetic as one at a time.
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels at a time where the processor has AVX2 (asked once at run time): the arithmetic of
+// blend_px_pair on each 128-bit half, whose pixels the unpacking and packing keep in order.
 template <class Op>
-void unit_run_vector(uint32_t* d, const uint32_t* s, int n, const Op& op) {
+__attribute__((target("avx2"))) inline __m256i blend_px_avx2(__m256i px, __m256i dst, __m256i mod) {
+  const __m256i c128 = _mm256_set1_epi16(128), c255 = _mm256_set1_epi16(255);
+  px = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(px, mod), c128), 8);
+  if constexpr (kVectorLight<Op>) {
+    const __m256i opaque = _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255);
+    return _mm256_or_si256(_mm256_adds_epu16(px, dst), opaque);
+  }
+  const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(px, 0xFF), 0xFF);
+  __m256i keep = _mm256_add_epi16(_mm256_mullo_epi16(dst, _mm256_sub_epi16(c255, alpha)), c128);
+  keep = _mm256_srli_epi16(_mm256_add_epi16(keep, _mm256_srli_epi16(keep, 8)), 8);
+  return _mm256_add_epi16(px, keep);
+}
+
+// The first n - n % 8 pixels of a unit run blended over `under` into d (which may be the same); returns how
+// many it did.
+template <class Op>
+__attribute__((target("avx2"))) int unit_run_avx2(uint32_t* d, const uint32_t* under, const uint32_t* s, int n,
+                                                  __m128i mod128) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i mod = _mm256_broadcastsi128_si256(mod128);
+  int x = 0;
+  for (; x + 7 < n; x += 8) {
+    const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+    __m256i* out = reinterpret_cast<__m256i*>(d + x);
+    const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + x));
+    if (_mm256_testz_si256(src, src)) {
+      if (under != d) _mm256_storeu_si256(out, dst);
+      continue;
+    }
+    const __m256i lo = blend_px_avx2<Op>(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero), mod);
+    const __m256i hi = blend_px_avx2<Op>(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero), mod);
+    _mm256_storeu_si256(out, _mm256_packus_epi16(lo, hi));
+  }
+  return x;
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
+// Unscaled, unturned pixels s[0 .. n) blended over under[0 .. n) into d[0 .. n) (which may be `under` itself),
+// two at a time: the same arithmetic as one at a time.
+template <class Op>
+void unit_run_vector(uint32_t* d, const uint32_t* under, const uint32_t* s, int n, const Op& op) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i mod = mod_vector(op);
   int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (n >= 8 && loops_in_use() == Loops::Avx2) x = unit_run_avx2<Op>(d, under, s, n, mod);
+#endif
   for (; x + 1 < n; x += 2) {
-    uint64_t src2;
+    uint64_t src2, pair;
     std::memcpy(&src2, s + x, 8);
-    if (src2 == 0) continue;
-    uint64_t pair;
-    std::memcpy(&pair, d + x, 8);
-    const __m128i px = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(src2)), zero);
-    const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(pair)), zero);
-    pair = static_cast<uint64_t>(_mm_cvtsi128_si64(blend_px_pair<Op>(px, dst, mod)));
+    std::memcpy(&pair, under + x, 8);
+    if (src2 != 0) {
+      const __m128i px = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(src2)), zero);
+      const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(pair)), zero);
+      pair = static_cast<uint64_t>(_mm_cvtsi128_si64(blend_px_pair<Op>(px, dst, mod)));
+    } else if (under == d) {
+      continue;
+    }
     std::memcpy(d + x, &pair, 8);
   }
-  if (x < n && s[x] != 0) op(d[x], s[x]);
+  if (x < n) {
+    d[x] = under[x];
+    if (s[x] != 0) op(d[x], s[x]);
+  }
+}
+
+// The weights across of one filtered pixel: its left texel's in the low lanes, its right texel's in the high.
+struct alignas(16) Weights {
+  int16_t lane[8];
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels of an only scaled cell's row at a time (see scaled_rows), returning how many it did. Split: `top`
+// holds the row filtered down (8-bit). Otherwise each pixel's taps are filtered down here from `top` and
+// `bottom`, with the very arithmetic of the SSE2 loop; pixels whose taps are all clear are left alone.
+__attribute__((target("avx2"))) inline __m256i weights_avx2(const Weights& low, const Weights& high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low.lane))),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(high.lane)), 1);
+}
+
+template <class Op, bool kSplit>
+__attribute__((target("avx2"))) int scaled_run_avx2(uint32_t* d, const uint32_t* top, const uint32_t* bottom,
+                                                    const int32_t* column, const Weights* across, int n, int16_t fy,
+                                                    __m128i mod128) {
+  const __m256i mod = _mm256_broadcastsi128_si256(mod128);
+  const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - fy)), wb = _mm256_set1_epi16(fy);
+  auto pair_of = [](const uint32_t* row, int c1, int c2) {  // texels c1, c1 + 1 low; c2, c2 + 1 high
+    long long lo, hi;
+    std::memcpy(&lo, row + c1, 8);
+    std::memcpy(&hi, row + c2, 8);
+    return _mm_set_epi64x(hi, lo);
+  };
+  int i = 0;
+  for (; i + 3 < n; i += 4) {
+    const int ca = column[i], cb = column[i + 1], cc = column[i + 2], cd = column[i + 3];
+    __m256i ac, bd;  // the taps filtered down, 16-bit: pixels a and c, b and d
+    if constexpr (kSplit) {
+      const __m128i ac8 = pair_of(top, ca, cc), bd8 = pair_of(top, cb, cd);
+      const __m128i any = _mm_or_si128(ac8, bd8);
+      if (_mm_testz_si128(any, any)) continue;
+      ac = _mm256_cvtepu8_epi16(ac8);
+      bd = _mm256_cvtepu8_epi16(bd8);
+    } else {
+      const __m128i tac = pair_of(top, ca, cc), tbd = pair_of(top, cb, cd);
+      const __m128i bac = pair_of(bottom, ca, cc), bbd = pair_of(bottom, cb, cd);
+      const __m128i any = _mm_or_si128(_mm_or_si128(tac, tbd), _mm_or_si128(bac, bbd));
+      if (_mm_testz_si128(any, any)) continue;
+      ac = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(tac), wt),
+                                              _mm256_mullo_epi16(_mm256_cvtepu8_epi16(bac), wb)), 8);
+      bd = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(tbd), wt),
+                                              _mm256_mullo_epi16(_mm256_cvtepu8_epi16(bbd), wb)), 8);
+    }
+    const __m256i pac = _mm256_mullo_epi16(ac, weights_avx2(across[i], across[i + 2]));
+    const __m256i pbd = _mm256_mullo_epi16(bd, weights_avx2(across[i + 1], across[i + 3]));
+    // Left plus right texel of each pixel, in the order a, b | c, d.
+    const __m256i sum = _mm256_add_epi16(_mm256_unpacklo_epi64(pac, pbd), _mm256_unpackhi_epi64(pac, pbd));
+    const __m256i dst = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)));
+    const __m256i out = blend_px_avx2<Op>(_mm256_srli_epi16(sum, 8), dst, mod);
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(out, out), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm256_castsi256_si128(packed));
+  }
+  return i;
+}
+#endif
+
+// A cell only scaled (not turned) maps every row of its pixels to the same texel columns and every pixel of a
+// row to the same two texel rows: the columns, weights and run of pixels are worked out once per drawing, the
+// row weights once per row. Where the picture is enlarged (fewer texels than pixels in a row), the filter is
+// split in two: down the row's texel columns once, then across once per pixel. Either way the arithmetic is
+// the per-pixel loop's (columns first, each rounded down to 8 bits, then across), so the pixels are the same.
+template <class Op>
+void scaled_rows(const Target& t, const uint32_t* src, int stride, const Placement& p, const Box& b, int64_t w,
+                 int64_t h, const Op& op) {
+  int64_t k0, k1, r0, r1;
+  run_1d(p.u0, p.dudx, 0, w, k0, k1);
+  run_1d(p.v0, p.dvdy, 0, h, r0, r1);
+  const int x0 = static_cast<int>(std::max<int64_t>(p.ax + k0, b.x0)), x1 = static_cast<int>(std::min<int64_t>(p.ax + k1, b.x1));
+  const int y0 = static_cast<int>(std::max<int64_t>(p.ay + r0, b.y0)), y1 = static_cast<int>(std::min<int64_t>(p.ay + r1, b.y1));
+  if (x0 >= x1 || y0 >= y1) return;
+  const int n = x1 - x0;
+  // Per pixel of the run: the left texel column of its taps and its weights across (right in the upper lanes).
+  thread_local std::vector<int32_t> column;
+  thread_local std::vector<Weights> across;
+  thread_local std::vector<uint32_t> down;  // a row filtered down, texel columns cmin .. cmax + 1
+  column.resize(static_cast<size_t>(n));
+  across.resize(static_cast<size_t>(n));
+  int cmin = stride, cmax = 0;
+  for (int i = 0; i < n; ++i) {
+    const int64_t u = p.u0 + (x0 + i - p.ax) * p.dudx - ONE / 2;
+    const int c = static_cast<int>((u >> FRAC) + 1);
+    const int16_t fx = static_cast<int16_t>((u >> (FRAC - 8)) & 255);
+    column[static_cast<size_t>(i)] = c;
+    const int16_t l = static_cast<int16_t>(256 - fx);
+    across[static_cast<size_t>(i)] = Weights{{l, l, l, l, fx, fx, fx, fx}};
+    cmin = std::min(cmin, c);
+    cmax = std::max(cmax, c);
+  }
+  const bool split = cmax + 2 - cmin <= n;
+  if (split) {
+    down.resize(static_cast<size_t>(cmax + 2 - cmin));
+    for (auto& c : column) c -= cmin;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i mod = mod_vector(op);
+  const bool avx2 = loops_in_use() == Loops::Avx2;
+  // The filtered pixels i and i + 1 of the run, times 256 (lanes 0..3 and 4..7), from their pairs of taps
+  // already filtered down (8-bit, left texel in the low half).
+  auto across_pair = [&](uint64_t a, uint64_t b, int ia, int ib) {
+    const __m128i ab = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(a)), _mm_cvtsi64_si128(static_cast<long long>(b)));
+    const __m128i pa = _mm_mullo_epi16(_mm_unpacklo_epi8(ab, zero), _mm_load_si128(reinterpret_cast<const __m128i*>(across[static_cast<size_t>(ia)].lane)));
+    const __m128i pb = _mm_mullo_epi16(_mm_unpackhi_epi8(ab, zero), _mm_load_si128(reinterpret_cast<const __m128i*>(across[static_cast<size_t>(ib)].lane)));
+    return _mm_add_epi16(_mm_unpacklo_epi64(pa, pb), _mm_unpackhi_epi64(pa, pb));
+  };
+  auto blend_one = [&](uint32_t* d, __m128i sum) {
+    const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*d)), zero);
+    *d = static_cast<uint32_t>(_mm_cvtsi128_si32(blend_px_pair<Op>(_mm_srli_epi16(sum, 8), dst, mod)));
+  };
+  auto blend_two = [&](uint32_t* d, __m128i sum) {
+    uint64_t pair;
+    std::memcpy(&pair, d, 8);
+    const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(pair)), zero);
+    pair = static_cast<uint64_t>(_mm_cvtsi128_si64(blend_px_pair<Op>(_mm_srli_epi16(sum, 8), dst, mod)));
+    std::memcpy(d, &pair, 8);
+  };
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.stride + x0;
+    if (y + 1 < y1)
+      for (int x = 0; x < n + 16; x += 16) __builtin_prefetch(d + t.stride + std::min(x, n - 1), 1);
+    const int64_t v = p.v0 + (y - p.ay) * p.dvdy - ONE / 2;
+    const uint32_t* top = src + ((v >> FRAC) + 1) * stride;
+    const uint32_t* bottom = top + stride;
+    const int16_t fy = static_cast<int16_t>((v >> (FRAC - 8)) & 255);
+    const __m128i wt = _mm_set1_epi16(static_cast<short>(256 - fy)), wb = _mm_set1_epi16(fy);
+    // Two 8-bit texels down (4 lanes each) from 16-bit lanes of the top and bottom rows.
+    auto filter_down = [&](__m128i t16, __m128i b16) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t16, wt), _mm_mullo_epi16(b16, wb)), 8);
+    };
+    if (split) {
+      const int m = cmax + 2 - cmin;
+      int c = 0;
+      for (; c + 3 < m; c += 4) {
+        const __m128i tq = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + cmin + c));
+        const __m128i bq = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + cmin + c));
+        const __m128i lo = filter_down(_mm_unpacklo_epi8(tq, zero), _mm_unpacklo_epi8(bq, zero));
+        const __m128i hi = filter_down(_mm_unpackhi_epi8(tq, zero), _mm_unpackhi_epi8(bq, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(down.data() + c), _mm_packus_epi16(lo, hi));
+      }
+      for (; c < m; ++c) {
+        const __m128i one = filter_down(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(top[cmin + c])), zero),
+                                        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bottom[cmin + c])), zero));
+        down[static_cast<size_t>(c)] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(one, one)));
+      }
+    }
+    // The rest of the row two pixels at a time, `taps` giving the filtered-down taps of pixels whose left texels
+    // are ca and cb (false when all are clear, which leaves the screen as it is).
+    auto blend_rest = [&](int i, auto&& taps) {
+      uint64_t a, b2;
+      for (; i + 1 < n; i += 2)
+        if (taps(column[static_cast<size_t>(i)], column[static_cast<size_t>(i + 1)], a, b2))
+          blend_two(d + i, across_pair(a, b2, i, i + 1));
+      if (i < n && taps(column[static_cast<size_t>(i)], column[static_cast<size_t>(i)], a, b2))
+        blend_one(d + i, across_pair(a, 0, i, i));
+    };
+    if (split) {
+      const uint32_t* dn = down.data();
+      int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+      if (avx2) i = scaled_run_avx2<Op, true>(d, dn, nullptr, column.data(), across.data(), n, fy, mod);
+#endif
+      blend_rest(i, [&](int ca, int cb, uint64_t& a, uint64_t& b2) {
+        std::memcpy(&a, dn + ca, 8);
+        std::memcpy(&b2, dn + cb, 8);
+        return (a | b2) != 0;  // the clear margin of a sprite
+      });
+    } else {
+      int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+      if (avx2) i = scaled_run_avx2<Op, false>(d, top, bottom, column.data(), across.data(), n, fy, mod);
+#endif
+      blend_rest(i, [&](int ca, int cb, uint64_t& a, uint64_t& b2) {
+        uint64_t ta, tb, ba, bb;
+        std::memcpy(&ta, top + ca, 8);
+        std::memcpy(&tb, top + cb, 8);
+        std::memcpy(&ba, bottom + ca, 8);
+        std::memcpy(&bb, bottom + cb, 8);
+        if ((ta | tb | ba | bb) == 0) return false;
+        const __m128i tt = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(ta)), _mm_cvtsi64_si128(static_cast<long long>(tb)));
+        const __m128i bt = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(ba)), _mm_cvtsi64_si128(static_cast<long long>(bb)));
+        const __m128i lo = filter_down(_mm_unpacklo_epi8(tt, zero), _mm_unpacklo_epi8(bt, zero));
+        const __m128i hi = filter_down(_mm_unpackhi_epi8(tt, zero), _mm_unpackhi_epi8(bt, zero));
+        const __m128i packed = _mm_packus_epi16(lo, hi);
+        a = static_cast<uint64_t>(_mm_cvtsi128_si64(packed));
+        b2 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(packed, packed)));
+        return true;
+      });
+    }
+  }
 }
 #else
 template <class Op>
@@ -340,6 +593,14 @@ template <Sampling S, class Op>
 void cell_rows(const Target& t, const ImageData::Frame& f, int stride, const Placement& p, const Box& b, int64_t w,
                int64_t h, Op op) {
   const uint32_t* src = f.pixels.data();
+  if constexpr (S == Sampling::Bilinear && kVectorOver<Op>) {
+#if defined(__SSE2__)
+    if (p.dudy == 0 && p.dvdx == 0 && loops_in_use() != Loops::Plain) {
+      scaled_rows(t, src, stride, p, b, w, h, op);
+      return;
+    }
+#endif
+  }
   for (int y = b.y0; y < b.y1; ++y) {
     int lo, hi;
     span(p, y, 0, w, 0, h, b.x0, b.x1, lo, hi);
@@ -354,7 +615,7 @@ void cell_rows(const Target& t, const ImageData::Frame& f, int stride, const Pla
     int64_t u = p.u_at(lo, y), v = p.v_at(lo, y);
     if constexpr (S == Sampling::Unit && kVectorOver<Op>) {
 #if defined(__SSE2__)
-      unit_run_vector(d + lo, src + ((v >> FRAC) + 1) * stride + (u >> FRAC) + 1, hi - lo, op);
+      unit_run_vector(d + lo, d + lo, src + ((v >> FRAC) + 1) * stride + (u >> FRAC) + 1, hi - lo, op);
 #endif
     } else if constexpr (S == Sampling::Unit) {
       const uint32_t* s = src + ((v >> FRAC) + 1) * stride + (u >> FRAC) + 1;
@@ -451,6 +712,20 @@ int clamp_coord(double v) {
 }
 
 }  // namespace
+
+void limit_loops(Loops most) { g_loops_limit = most; }
+
+Loops loops_in_use() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (g_loops_limit == Loops::Avx2 && !has_avx2()) return Loops::Sse2;
+#else
+  if (g_loops_limit == Loops::Avx2) return Loops::Sse2;
+#endif
+#if !defined(__SSE2__)
+  return Loops::Plain;
+#endif
+  return g_loops_limit;
+}
 
 void for_pieces(int begin, int end, int piece, void (*fn)(void* ctx, int i0, int i1), void* ctx) {
   if (begin >= end) return;
@@ -575,20 +850,24 @@ void draw_filtered(uint32_t* out, int stride, const Box& b, const ImageData& img
   draw_cell(Target{out, stride, b}, img, frame, p, Paint{3, 255, 255, 255, 1.0f});
 }
 
-void draw_pixels(const Target& t, const uint32_t* src, int stride, const Box& b, const Paint& paint) {
+void draw_pixels(const Target& t, const uint32_t* src, int stride, const Box& b, const Paint& paint, const Under* under) {
   const Box r = intersect(b, t.clip);
   if (r.empty()) return;
   with_op(paint, [&](auto op) {
     using Op = decltype(op);
+    const int n = r.x1 - r.x0;
     for (int y = r.y0; y < r.y1; ++y) {
       uint32_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.stride + r.x0;
       const uint32_t* s = src + static_cast<ptrdiff_t>(y) * stride + r.x0;
+      const uint32_t* in =
+          under ? under->rows + static_cast<ptrdiff_t>(y - under->y0) * under->stride + (r.x0 - under->x0) : d;
       if constexpr (kVectorOver<Op>) {
 #if defined(__SSE2__)
-        unit_run_vector(d, s, r.x1 - r.x0, op);
+        unit_run_vector(d, in, s, n, op);
 #endif
       } else {
-        for (int x = 0; x < r.x1 - r.x0; ++x)
+        if (in != d) std::copy_n(in, n, d);
+        for (int x = 0; x < n; ++x)
           if (!Op::skip_clear || s[x] != 0) op(d[x], s[x]);
       }
     }

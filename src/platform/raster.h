@@ -36,6 +36,7 @@ Placement place(double px, double py, double hx, double hy, double sx, double sy
 struct Box {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool empty() const { return x0 >= x1 || y0 >= y1; }
+  bool operator==(const Box&) const = default;
 };
 Box intersect(const Box& a, const Box& b);
 
@@ -65,6 +66,13 @@ struct Target {
 // thread together; returns when every piece is done. Without a second core the caller does them all.
 void for_pieces(int begin, int end, int piece, void (*fn)(void* ctx, int i0, int i1), void* ctx);
 
+// The pixel loops drawings may take, which all give the very same pixels: the plain ones, the faster ones on
+// SSE2, and those on AVX2 where the processor has it. The best are taken unless limited (tests compare them).
+enum class Loops { Plain, Sse2, Avx2 };
+void limit_loops(Loops most);
+// The loops taken now: the limit, or less where the processor lacks AVX2.
+Loops loops_in_use();
+
 void draw_cell(const Target& t, const ImageData& img, int frame, const Placement& p, const Paint& paint);
 // Whether draw_cell filters this drawing in a way that draw_filtered and draw_pixels can split in two: a turned
 // or scaled, filtered cell blended by "over" or additive light.
@@ -74,7 +82,14 @@ bool splits(const ImageData& img, const Placement& p, const Paint& paint);
 void draw_filtered(uint32_t* out, int stride, const Box& b, const ImageData& img, int frame, const Placement& p);
 // Such pixels (row y at src + y * stride) blended into the target over box `b`, one on each screen pixel, tinted
 // and blended as the paint says: with what draw_filtered made, exactly the pixels draw_cell makes.
-void draw_pixels(const Target& t, const uint32_t* src, int stride, const Box& b, const Paint& paint);
+// With `under`, they are blended over its pixels instead of the target's, which they replace: a copy and a blend
+// in one pass.
+struct Under {
+  const uint32_t* rows = nullptr;  // row y, column x at rows[(y - y0) * stride + (x - x0)]
+  int stride = 0, x0 = 0, y0 = 0;
+};
+void draw_pixels(const Target& t, const uint32_t* src, int stride, const Box& b, const Paint& paint,
+                 const Under* under = nullptr);
 // A w x h rectangle or the ellipse inside it, the placement's object coordinates being (0..w, 0..h).
 void draw_rect(const Target& t, const Placement& p, double w, double h, const Paint& paint);
 void draw_oval(const Target& t, const Placement& p, double w, double h, const Paint& paint);

@@ -687,3 +687,44 @@ TEST_F(Graphics, KeptDrawingsMatchFreshDrawingsOfATwin) {
 }
 
 }  // namespace
+
+namespace {
+
+// A big picture kept where it stayed put, turned a degree and kept again at once (the menu's shade over its sky,
+// under a tint changing every frame) gives exactly the pixels of first drawings of twins, frame by frame.
+TEST_F(Graphics, KeptPictureThatTurnsMatchesFreshDrawings) {
+  std::vector<uint32_t> sky(static_cast<size_t>(SCREEN_W * SCREEN_H)), shade(64 * 64);
+  for (int y = 0; y < SCREEN_H; ++y)
+    for (int x = 0; x < SCREEN_W; ++x) sky[static_cast<size_t>(y * SCREEN_W + x)] = argb(255, (x * 3) & 255, y & 255, x ^ y);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) shade[static_cast<size_t>(y * 64 + x)] = argb((x * 4 + y) & 255, (x * 7) & 255, y * 3, 255 - x);
+  const Image back = create_image(SCREEN_W, SCREEN_H, sky);
+  auto shot = [&](const Image& img, float rotation, int frame) {
+    clear_screen();
+    set_blend(BLEND_ALPHA);
+    set_alpha(1);
+    set_color(255, 255, 255);
+    set_rotation(0);
+    set_scale(1, 1);
+    draw_image(back, 0, 0);
+    set_alpha(0.3f);
+    set_color(255, 60 + 40 * frame, 50);
+    set_rotation(rotation);
+    set_scale(12, 12);
+    draw_image(img, 512, 384);
+    return std::vector<uint32_t>(frame_pixels(), frame_pixels() + SCREEN_W * SCREEN_H);
+  };
+  auto picture = [&] {
+    Image img = create_image(64, 64, shade);
+    mid_handle_image(img);
+    return img;
+  };
+  const float turns[] = {10, 10, 10, 11, 11, 11, 12, 13, 13, 13};
+  std::vector<std::vector<uint32_t>> fresh;
+  for (int frame = 0; frame < 10; ++frame) fresh.push_back(shot(picture(), turns[frame], frame));
+  const Image kept = picture();
+  for (int frame = 0; frame < 10; ++frame)
+    EXPECT_EQ(shot(kept, turns[frame], frame), fresh[static_cast<size_t>(frame)]) << "frame " << frame;
+}
+
+}  // namespace

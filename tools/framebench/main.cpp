@@ -72,13 +72,17 @@ bool wave_setup() {
   reopen_fast();
   Shell::start_level("first_flight");
   for (int f = 0; f < 100 && GAMESTATE == 3; ++f) {
+    window_focus_lost();
     key(KEY_RETURN);
     Shell::frame();
   }
   return GAMESTATE == 1;
 }
 
+// The wave keeps running whatever happens to the window's focus: without a window manager (Xvfb) reopening the
+// window reports the focus lost, which would pause the wave at once.
 void wave_frame(int f) {
+  window_focus_lost();
   post_event(InputEvent{InputEvent::MouseMove, 0, 200 + (f * 37) % 600, 120 + (f * 23) % 250});
   if (f % 9 == 0) {
     post_event(InputEvent{InputEvent::MouseDown, f % 18 == 0 ? 1 : 2});
