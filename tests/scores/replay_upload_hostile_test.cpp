@@ -56,16 +56,8 @@ struct RawExchange {
 RawExchange raw_exchange(int port, const std::vector<std::string>& pieces, std::chrono::milliseconds drip,
                          std::chrono::seconds wait = std::chrono::seconds(20)) {
   RawExchange x;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {"<no socket>", false};
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return {"<no connection>", false};
-  }
+  const int fd = loopback::connect_loopback(port);
+  if (fd < 0) return {"<no connection>", false};
   for (std::size_t i = 0; i < pieces.size() && !x.cut_off; ++i) {
     if (i > 0) std::this_thread::sleep_for(drip);
     pollfd p{fd, POLLIN, 0};
@@ -162,12 +154,13 @@ class HostileUploads : public ::testing::TestWithParam<std::string> {
 TEST_P(HostileUploads, AnUploadCutShortEndlessOrDrippedStoresNothingAndTheRecordCanStillBeProven) {
   const std::string full = std::to_string(MAX_REPLAY_BYTES + 1);
   const std::string chunk(64 * 1024, 'x');
+  // More than the loopback socket's buffers hold, so that the sender sees the service stop taking it.
   std::vector<std::string> endless_chunks = {upload_head({4, 0, 0, 2}, "Transfer-Encoding: chunked\r\n") +
                                              "10\r\nPELLARON-RECORDI\r\n"};
-  for (std::size_t sent = 0; sent <= 4 * MAX_REPLAY_BYTES; sent += chunk.size())
+  for (std::size_t sent = 0; sent <= 32 * MAX_REPLAY_BYTES; sent += chunk.size())
     endless_chunks.push_back("10000\r\n" + chunk + "\r\n");
   std::vector<std::string> dripped = {upload_head({4, 0, 0, 4}, "Content-Length: 64\r\n")};
-  for (int i = 0; i < 40; ++i) dripped.push_back("P");
+  for (int i = 0; i < 80; ++i) dripped.push_back("P");
   const std::string cut = recording(said(alpha("Cut", 50000)));
   struct Case {
     const char* nick;
