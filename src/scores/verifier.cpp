@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,7 @@ ReplayRun run_replay(const VerifyOptions& o, const std::string& recording, const
     run.problem = std::string("pipe: ") + std::strerror(errno);
     return run;
   }
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     run.problem = std::string("fork: ") + std::strerror(errno);
@@ -112,6 +114,9 @@ ReplayRun run_replay(const VerifyOptions& o, const std::string& recording, const
     return run;
   }
   if (pid == 0) {
+    // A replay never outlives the service, however the service ends (a killed test, a crash): its own
+    // group is out of reach of a signal sent to the service's. The parent may have died before the prctl.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) _exit(124);
     ::setpgid(0, 0);
     ::dup2(out[1], 1);
     ::dup2(out[1], 2);
@@ -201,6 +206,8 @@ ReplayRun run_replay(const VerifyOptions& o, const std::string& recording, const
                       : std::string("the replay ended by signal ") + strsignal(sig);
   } else if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
     run.problem = "the game " + o.game_binary + " could not be started";
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 124) {
+    run.problem = "the replay could not be bound to the service's life (prctl refused), so it did not run";
   } else if (WIFEXITED(status) && WEXITSTATUS(status) == 125) {
     run.problem = "the replay's CPU and memory limits could not be set (setrlimit refused), so it did not run";
   } else {

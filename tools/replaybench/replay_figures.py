@@ -56,12 +56,32 @@ def http(port, method, path, body=None, ctype=None):
         return e.code, e.read()
 
 
+def status_kb(pid, field):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def rss_kb(pid):
+    return status_kb(pid, "VmRSS")
+
+
+def peak_rss_kb(pid):
+    return status_kb(pid, "VmHWM")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
     ap.add_argument("--burst", type=int, default=100)
     ap.add_argument("--workers", type=int, default=1)
     ap.add_argument("--queue", type=int, default=64)
+    ap.add_argument("--repeat", type=int, default=1, help="replays of each recording; the least CPU time is shown")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     game_dir = os.path.join(build, "game")
@@ -78,8 +98,8 @@ def main():
             port = int(m.group(1))
             break
     try:
-        print("| level | game time | recording | replay wall | replay CPU | replays/min/core |")
-        print("|---|---|---|---|---|---|")
+        print("| level | game time | recording | replay wall | replay CPU (user+sys) | replays/min/core | load avg |")
+        print("|---|---|---|---|---|---|---|")
         recordings = {}
         for level in levels:
             bot = subprocess.run([os.path.join(game_dir, "pellaron-bot"), "--no-idle", "--time-attack", "Internet",
@@ -94,7 +114,7 @@ def main():
                     break
                 time.sleep(0.5)
             if not record or record["state"] != "verified":
-                print("| %s | not verified: %s | | | | |" % (level, (record or {}).get("state", "none")))
+                print("| %s | not verified: %s | | | | | |" % (level, (record or {}).get("state", "none")))
                 sys.stderr.write(bot.stdout[-2000:] + bot.stderr[-2000:])
                 continue
             st, rec = http(port, "GET", record["replay"])
@@ -102,17 +122,21 @@ def main():
             with open(path, "wb") as f:
                 f.write(rec)
             recordings[level] = (rec, record)
-            before = resource.getrusage(resource.RUSAGE_CHILDREN)
-            t0 = time.monotonic()
-            r = subprocess.run([os.path.join(game_dir, "pellaron"), "--replay", path, "--fast", "--headless"],
-                               capture_output=True, text=True, env=dict(os.environ, TMPDIR=work))
-            wall = time.monotonic() - t0
-            after = resource.getrusage(resource.RUSAGE_CHILDREN)
-            cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-            print("| %s | %s | %d KB | %.2f s | %.2f s | %.1f |" % (level, record["time_text"], len(rec) // 1024, wall,
-                                                                   cpu, 60.0 / cpu if cpu > 0 else 0))
-            if r.returncode != 0:
-                sys.stderr.write(r.stdout + r.stderr)
+            walls, cpus = [], []
+            for _ in range(max(1, a.repeat)):
+                before = resource.getrusage(resource.RUSAGE_CHILDREN)
+                t0 = time.monotonic()
+                r = subprocess.run([os.path.join(game_dir, "pellaron"), "--replay", path, "--fast", "--headless"],
+                                   capture_output=True, text=True, env=dict(os.environ, TMPDIR=work))
+                walls.append(time.monotonic() - t0)
+                after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                cpus.append((after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime))
+                if r.returncode != 0:
+                    sys.stderr.write(r.stdout + r.stderr)
+            cpu, wall = min(cpus), min(walls)
+            print("| %s | %s | %d KB | %.2f s | %.2f s | %.1f | %.2f |" % (
+                level, record["time_text"], len(rec) // 1024, wall, cpu, 60.0 / cpu if cpu > 0 else 0,
+                os.getloadavg()[0]))
         if not recordings or a.burst <= 0:
             return
         # The burst: BURST hand-made records of one level, each sent the level's recording at once.
@@ -125,6 +149,7 @@ def main():
             q = insert_query(level, "B%03d" % i, record["time"], record["score"], "1.36", checksum, key)
             http(port, "POST", "/highscore.php" + q, q.encode(), "text/plain")
             keys.append(key)
+        rss_before = rss_kb(service.pid)
         statuses = {}
         t0 = time.monotonic()
         for key in keys:
@@ -133,20 +158,24 @@ def main():
             statuses[st] = statuses.get(st, 0) + 1
         posted = time.monotonic() - t0
         accepted = statuses.get(202, 0)
-        judged = 0
+        judged = verified = rejected = 0
         while True:
-            st, body = http(port, "GET", "/operator")
-            judged = len(re.findall(r"<tr><td class=\"num\"><a class=\"proof\"", body.decode()))
+            rejected = len(re.findall(r"<tr><td class=\"num\"><a class=\"proof\"", http(port, "GET", "/operator")[1].decode()))
+            st, body = http(port, "GET", "/api/scores?map=%s&count=1000&verified=1" % level)
+            verified = len([r for r in json.loads(body)["scores"] if r["nick"].startswith("B")]) if st == 200 else 0
+            judged = verified + rejected
             if judged >= accepted or time.monotonic() - t0 > 3600:
                 break
             time.sleep(1)
         drained = time.monotonic() - t0
         print()
         print("burst of %d uploads of %s (%d KB) with %d worker(s), queue %d: answers %s in %.2f s; "
-              "%d replayed (each rejected: another nick) and the queue empty after %.1f s (%.2f s a replay)" %
+              "verdicts: %d verified, %d rejected (another nick), %d left unverified; the queue empty after %.1f s "
+              "(%.2f s a replay); service RSS %d KB before the burst, peak (VmHWM) %d KB; load avg %.2f" %
               (a.burst, level, len(rec) // 1024, a.workers, a.queue,
-               ", ".join("%d x %d" % (n, s) for s, n in sorted(statuses.items())), posted, judged, drained,
-               drained / judged if judged else 0))
+               ", ".join("%d x %d" % (n, s) for s, n in sorted(statuses.items())), posted, verified, rejected,
+               a.burst - judged, drained, drained / judged if judged else 0, rss_before, peak_rss_kb(service.pid),
+               os.getloadavg()[0]))
     finally:
         service.send_signal(signal.SIGTERM)
         service.wait(timeout=30)
