@@ -85,14 +85,8 @@ std::string upload_head(const MaskKey& key, const std::string& length_or_chunked
 class HostileUploads : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == "postgresql") {
-      const char* pg = postgres_under_test();
-      if (!pg) GTEST_SKIP() << "PostgreSQL tests skipped: set PELLARON_TEST_PG to a connection string to run them";
-      schema_ = std::make_unique<PgSchema>(pg);
-    }
-    make_game_tree("game");
-    std::ostringstream log;
-    maps_ = scan_game_maps("game", log);
+    if (!open_test_database(GetParam(), schema_)) GTEST_SKIP() << PG_SKIPPED;
+    maps_ = game_tree_maps();
     write_file("hostile-game", HOSTILE_GAME);
     ::chmod("hostile-game", 0755);
     previous_sink_ = scores_log::set_sink([](const std::string&) {});
@@ -101,7 +95,7 @@ class HostileUploads : public ::testing::TestWithParam<std::string> {
     o.port = 0;
     o.request_timeout = std::chrono::milliseconds(1500);
     o.verify.game_binary = fs::absolute("hostile-game").string();
-    const std::string db = schema_ ? schema_->conninfo() : "sqlite:" + dir_.path() + "/scores.db";
+    const std::string db = test_database(schema_, dir_.path());
     service_ = std::make_unique<ScoreService>([db] { return open_store(db); }, maps_, o);
     port_ = service_->start();
   }
@@ -115,29 +109,10 @@ class HostileUploads : public ::testing::TestWithParam<std::string> {
     return std::stoi(position_text(last_line(game_exchange(port_, insert_query(r, key)))));
   }
   int upload(const std::string& map, const MaskKey& key, const std::string& body) {
-    httplib::Client http("127.0.0.1", port_);
-    http.set_read_timeout(20, 0);
-    const auto res = http.Post(("/api/replays?map=" + map + "&key=" + key_hex(key)).c_str(), body,
-                               "application/octet-stream");
-    return res ? res->status : -1;
+    return upload_replay(port_, map, key, body);
   }
-  std::string state_of(const std::string& nick) {
-    httplib::Client http("127.0.0.1", port_);
-    const auto res = http.Get("/api/scores?map=alpha&count=100");
-    if (!res || res->status != 200) return "(no answer)";
-    const auto shown = nlohmann::json::parse(res->body);
-    for (const auto& r : shown["scores"])
-      if (r["nick"] == nick) return r["state"];
-    return "(not shown)";
-  }
-  bool drained() {
-    for (int i = 0; i < 300; ++i) {
-      const auto c = service_->replay_counts();
-      if (c.waiting == 0 && c.running == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
+  std::string state_of(const std::string& nick) { return state_shown(port_, nick); }
+  bool drained() { return replays_drained(*service_); }
 
   TempDir dir_;
   std::unique_ptr<PgSchema> schema_;

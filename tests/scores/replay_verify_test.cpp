@@ -77,30 +77,11 @@ class ReplayVerify : public ::testing::TestWithParam<std::string> {
     return std::stoi(position_text(last_line(game_exchange(port_, insert_query(r, key)))));
   }
   int upload(const std::string& map, const MaskKey& key, const std::string& body, std::string* answer = nullptr) {
-    const auto res =
-        http_->Post(("/api/replays?map=" + map + "&key=" + key_hex(key)).c_str(), body, "application/octet-stream");
-    if (answer && res) *answer = res->body;
-    return res ? res->status : -1;
+    return upload_replay(port_, map, key, body, answer);
   }
-  nlohmann::json table(bool verified_only = false) {
-    const auto res = http_->Get(verified_only ? "/api/scores?map=alpha&count=100&verified=1" : "/api/scores?map=alpha&count=100");
-    return res && res->status == 200 ? nlohmann::json::parse(res->body) : nlohmann::json();
-  }
-  std::string state_of(const std::string& nick) {
-    const auto shown = table();
-    for (const auto& r : shown["scores"])
-      if (r["nick"] == nick) return r["state"];
-    return "(not shown)";
-  }
-  // Waits until the queue is empty and nothing runs, at most 30 s.
-  bool drained() {
-    for (int i = 0; i < 300; ++i) {
-      const auto c = service_->replay_counts();
-      if (c.waiting == 0 && c.running == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
+  nlohmann::json table(bool verified_only = false) { return alpha_table(port_, verified_only); }
+  std::string state_of(const std::string& nick) { return state_shown(port_, nick); }
+  bool drained() { return replays_drained(*service_); }
 
   TempDir dir_;
   std::unique_ptr<PgSchema> schema_;

@@ -11,13 +11,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <httplib.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/loopback_client.h"
@@ -165,6 +169,44 @@ inline constexpr const char* PG_SKIPPED =
 // The --db text of the store open_test_database chose, `dir` the test's folder.
 inline std::string test_database(const std::unique_ptr<PgSchema>& schema, const std::string& dir) {
   return schema ? schema->conninfo() : "sqlite:" + dir + "/scores.db";
+}
+
+// Posts `body` as the recording of the record `key` names on `map`; the status (-1 without an answer), and
+// the answer's text in `answer` when asked.
+inline int upload_replay(int port, const std::string& map, const MaskKey& key, const std::string& body,
+                         std::string* answer = nullptr) {
+  httplib::Client http("127.0.0.1", port);
+  http.set_read_timeout(20, 0);
+  const auto res = http.Post(("/api/replays?map=" + map + "&key=" + protocol::key_hex(key)).c_str(), body,
+                             "application/octet-stream");
+  if (answer && res) *answer = res->body;
+  return res ? res->status : -1;
+}
+
+// What /api/scores shows of "alpha" (verified records only when asked); null when it does not answer.
+inline nlohmann::json alpha_table(int port, bool verified_only = false) {
+  httplib::Client http("127.0.0.1", port);
+  http.set_read_timeout(20, 0);
+  const auto res = http.Get(verified_only ? "/api/scores?map=alpha&count=100&verified=1" : "/api/scores?map=alpha&count=100");
+  return res && res->status == 200 ? nlohmann::json::parse(res->body) : nlohmann::json();
+}
+
+// The state /api/scores shows for `nick` on "alpha", or "(not shown)" (rejected records leave the table).
+inline std::string state_shown(int port, const std::string& nick) {
+  nlohmann::json table = alpha_table(port);  // not const: a missing table reads as empty
+  for (const auto& r : table["scores"])
+    if (r["nick"] == nick) return r["state"];
+  return "(not shown)";
+}
+
+// Waits until the service's replay queue is empty and nothing runs, at most 30 s.
+inline bool replays_drained(const ScoreService& service) {
+  for (int i = 0; i < 300; ++i) {
+    const auto c = service.replay_counts();
+    if (c.waiting == 0 && c.running == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 }  // namespace scores_test
