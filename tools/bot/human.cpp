@@ -59,9 +59,12 @@ double frames_to_ground(const Bomb& b) {
   return (GROUND_Y - 60 - b.y) / vy;
 }
 
-bool over_humans(double x) {
+// A bomb landing at x is worth a rocket only to a human it may kill: one already down to half its hit
+// points. A sound human takes a hit, and the rockets are better spent on the airplanes dropping the bombs.
+bool endangers_a_human(double x) {
+  if (!p) return false;
   for (const auto& h : HUMANLIST)
-    if (std::fabs(h->x - x) < 90) return true;
+    if (std::fabs(h->x - x) < 90 && h->hp <= p->human_hp / 2) return true;
   return false;
 }
 
@@ -114,7 +117,7 @@ bool HumanPilot::still_worth(const Entity& e) const {
   return false;
 }
 
-// The one target attention turns to: a bomb about to fall on the humans when the player watches for them
+// The one target attention turns to: a bomb about to fall on a weakened human when the player watches for them
 // and there is time to lock on it, else the boss, else the airplane nearest the cursor.
 std::shared_ptr<Entity> HumanPilot::pick() const {
   std::shared_ptr<Entity> best;
@@ -124,7 +127,7 @@ std::shared_ptr<Entity> HumanPilot::pick() const {
     for (const auto& b : ENEMYBOMBLIST) {
       const double t = frames_to_ground(*b);
       if (t * FRAME_MS < needed || chasing(*b) >= b->hp) continue;
-      if (!over_humans(b->x + deg_cos(b->rotation) * b->speed * t)) continue;
+      if (!endangers_a_human(b->x + deg_cos(b->rotation) * b->speed * t)) continue;
       if (t < best_score) best_score = t, best = b;
     }
     if (best) return best;
@@ -238,8 +241,10 @@ void HumanPilot::act(int now) {
     target_.reset();
     phase_ = Phase::Idle;
   }
-  // The practised eye glances around now and then and turns to a bomb that is falling on the humans.
-  if (e && profile_.watches_bombs && now >= next_look_ && !is_bomb(*e)) {
+  // The practised eye glances around now and then and turns to a bomb that is falling on the humans,
+  // though not away from an airplane the crosshair is already locking on.
+  const bool locking = e && p && p->aimed_target.get() == e.get();
+  if (e && profile_.watches_bombs && now >= next_look_ && !is_bomb(*e) && !locking) {
     next_look_ = now + 500;
     auto other = pick();
     if (other && other != e && is_bomb(*other)) e.reset();

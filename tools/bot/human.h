@@ -23,7 +23,7 @@ struct HumanProfile {
   double max_speed;            // pixels per second the hand moves the cursor at most
   double click_interval;       // shortest time between two clicks
   bool leads_moving_targets;   // aims and follows where a target will be, not where it was seen
-  bool watches_bombs;          // turns to a bomb falling on the humans; otherwise airplanes only
+  bool watches_bombs;          // turns to a bomb falling on a weakened human; otherwise airplanes only
 };
 
 // The game clock as millisecs() gives it, read without an entry in a recording's journal: what the bot
