@@ -59,10 +59,12 @@ double frames_to_ground(const Bomb& b) {
   return (GROUND_Y - 60 - b.y) / vy;
 }
 
-// A bomb landing at x is worth a rocket only to a human it may kill: one already down to half its hit
+// A falling bomb is worth a rocket only to a human it may kill: one already down to half its hit
 // points. A sound human takes a hit, and the rockets are better spent on the airplanes dropping the bombs.
-bool endangers_a_human(double x) {
-  if (!p) return false;
+bool endangers_a_human(const Bomb& b) {
+  const double t = frames_to_ground(b);
+  if (!p || t < 0) return false;
+  const double x = b.x + deg_cos(b.rotation) * b.speed * t;
   for (const auto& h : HUMANLIST)
     if (std::fabs(h->x - x) < 90 && h->hp <= p->human_hp / 2) return true;
   return false;
@@ -106,14 +108,14 @@ double HumanPilot::normal(double sd) {
   return d(rng_);
 }
 
+// An airplane that flickers out of sight stays followed: the eye keeps to where it went and the lock
+// comes when it shows again (it is only picked while it shows).
 bool HumanPilot::still_worth(const Entity& e) const {
   if (chasing(e) >= e.hp) return false;
   for (const auto& a : AIRPLANELIST)
-    if (a.get() == &e)
-      return a->is_stealthed == 0 && a->stealth_time == 0 && a->x > 0 && a->x < SCREEN_W && a->y > 0 &&
-             a->y < GROUND_Y - 20;
+    if (a.get() == &e) return a->x > 0 && a->x < SCREEN_W && a->y > 0 && a->y < GROUND_Y - 20;
   for (const auto& b : ENEMYBOMBLIST)
-    if (b.get() == &e) return frames_to_ground(*b) * FRAME_MS > profile_.reaction_median;
+    if (b.get() == &e) return frames_to_ground(*b) * FRAME_MS > profile_.reaction_median && endangers_a_human(*b);
   return false;
 }
 
@@ -127,13 +129,13 @@ std::shared_ptr<Entity> HumanPilot::pick() const {
     for (const auto& b : ENEMYBOMBLIST) {
       const double t = frames_to_ground(*b);
       if (t * FRAME_MS < needed || chasing(*b) >= b->hp) continue;
-      if (!endangers_a_human(b->x + deg_cos(b->rotation) * b->speed * t)) continue;
+      if (!endangers_a_human(*b)) continue;
       if (t < best_score) best_score = t, best = b;
     }
     if (best) return best;
   }
   for (const auto& a : AIRPLANELIST) {
-    if (!still_worth(*a) || a->x < 20 || a->x > SCREEN_W - 20) continue;
+    if (!still_worth(*a) || a->is_stealthed != 0 || a->x < 20 || a->x > SCREEN_W - 20) continue;
     double score = std::hypot(a->x - cursor_.x, a->y - cursor_.y);
     if (profile_.leads_moving_targets && ENDMASTER.get() == a.get()) score -= 2000;
     if (score < best_score) best_score = score, best = a;
