@@ -17,6 +17,8 @@ namespace {
 
 constexpr int FRAME_MS = 20;
 constexpr double AIM_RADIUS = 22;  // the aim zone under the mouse is a disc of this radius
+// A person who has not once got a lock on a target in this long turns to another one for a while.
+constexpr int GIVE_UP_MS = 5000;
 
 // Where the numbers come from:
 // - Reaction: simple visual reaction times of adults centre on 200-250 ms with a right-skewed, roughly
@@ -136,6 +138,7 @@ std::shared_ptr<Entity> HumanPilot::pick() const {
   }
   for (const auto& a : AIRPLANELIST) {
     if (!still_worth(*a) || a->is_stealthed != 0 || a->x < 20 || a->x > SCREEN_W - 20) continue;
+    if (now_ < given_up_until_ && given_up_.lock() == a) continue;
     double score = std::hypot(a->x - cursor_.x, a->y - cursor_.y);
     if (profile_.leads_moving_targets && ENDMASTER.get() == a.get()) score -= 2000;
     if (score < best_score) best_score = score, best = a;
@@ -216,6 +219,7 @@ void HumanPilot::maybe_click(int now) {
     lock_seen_ = -1;
     return;
   }
+  last_red_ = now;
   if (lock_seen_ < 0) {
     lock_seen_ = now;
     click_after_ = now + static_cast<int>(reaction());
@@ -237,8 +241,17 @@ void HumanPilot::act(int now) {
     cursor_ = {double(mouse_x()), double(mouse_y())};
     hand_on_mouse_ = true;
   }
+  now_ = now;
   auto e = target_.lock();
   if (e && !still_worth(*e)) {
+    e.reset();
+    target_.reset();
+    phase_ = Phase::Idle;
+  }
+  // A target that never let itself be locked on (too quick for this hand) is left for another one.
+  if (e && now - std::max(target_since_, last_red_) > GIVE_UP_MS) {
+    given_up_ = e;
+    given_up_until_ = now + GIVE_UP_MS;
     e.reset();
     target_.reset();
     phase_ = Phase::Idle;
@@ -255,6 +268,7 @@ void HumanPilot::act(int now) {
     e = pick();
     if (e) {
       target_ = e;
+      target_since_ = now;
       trail_.clear();
       phase_ = Phase::Reacting;
       phase_until_ = now + static_cast<int>(reaction());

@@ -73,4 +73,10 @@ class HumanPilot {
   int click_after_ = 0;        // a reaction after seeing it red
   int last_click_ = -1000000;
   int next_look_ = 0;          // when the practised eye next checks for a more urgent target
+  int now_ = 0;                // the game clock of the frame being decided
+  int target_since_ = 0;       // when attention turned to the current target
+  int last_red_ = -1000000;    // when the crosshair was last seen red
+  // A target the player could not lock on for a long while, and until when they leave it alone.
+  std::weak_ptr<Entity> given_up_;
+  int given_up_until_ = 0;
 };
