@@ -214,6 +214,26 @@ TEST(Bot, APractisedPlayerShootsBombsOnlyToSaveAWeakenedHuman) {
   EXPECT_EQ(at_bombs_while_sound, 0) << at_bombs << " of " << locked << " locked rockets went to bombs; " << describe(r);
 }
 
+// A newcomer who cannot lock on a quick fighter turns, after a while, to the slow bomber that came in later
+// and shoots it down, instead of chasing the fighter for as long as it flies.
+TEST(Bot, ANewcomerLeavesATargetTooQuickToLockOnForOneTheyCanHit) {
+  TempDir dir;
+  write_bomb_level("quick", 300);
+  write_file("data/quick/airplanes.txt",
+             read_file("data/quick/airplanes.txt") +
+                 "\n[DART]\nIMAGE: fighter.png\nKI: FIGHTERSIMPLE\nKI_PARAM_A: 120\nKI_PARAM_B: 400\nKI_PARAM_C: 1000000\n"
+                 "BOMB_TYPS: 1\nBOMB_TYP_0: BOMB\nDRAWSTYLE: 1\nSCALE_X: 0.4\nSCALE_Y: 0.4\nHP: 1000000\nSPEED: 6\n"
+                 "ROTATION_SPEED: 20\nEXPLOSION_TYP: 1\nEXPLOSION_POWER: 5\nEXPLOSION_RANGE: 0.5\nEXPLOSION_LIFETIME: 20\n");
+  // The fighter is alone on the screen for the first twenty seconds.
+  write_file("data/quick/levels.txt",
+             "[0]\nAIRPLANE_0: DART,500,200,0\nAIRPLANE_1: TANK,-1300,150,0\nINTRO_TIME: 20\nINTRO_TEXT: Quick\n");
+  BotOptions o = options_for(dir.path() + "/data");
+  o.human = "newcomer";
+  o.max_frames = 5000;
+  const BotResult r = play_level("quick", o);
+  EXPECT_GE(World::airplanes_destroyed, 1) << describe(r);
+}
+
 // The campaign's first level is made for someone new to the game: they win it with most humans alive and can
 // buy something in the first shop, and the bombers of its first wave seldom drop anything.
 TEST(Bot, ANewcomerWinsTheFirstCampaignLevel) {
