@@ -72,6 +72,12 @@ bool endangers_a_human(const Bomb& b) {
   return false;
 }
 
+bool flickers(const Entity& e) {
+  for (const auto& a : AIRPLANELIST)
+    if (a.get() == &e) return a->stealth_time != 0;
+  return false;
+}
+
 double target_width(const Entity& e) {
   for (const auto& a : AIRPLANELIST)
     if (a.get() == &e) return std::max(8, std::min(a->image_width, a->image_height));
@@ -248,8 +254,9 @@ void HumanPilot::act(int now) {
     target_.reset();
     phase_ = Phase::Idle;
   }
-  // A target that never let itself be locked on (too quick for this hand) is left for another one.
-  if (e && now - std::max(target_since_, last_red_) > GIVE_UP_MS) {
+  // A target that never let itself be locked on (too quick for this hand) is left for another one; not one
+  // that flickers out of sight, which the player knows will show again.
+  if (e && now - std::max(target_since_, last_red_) > GIVE_UP_MS && !flickers(*e)) {
     given_up_ = e;
     given_up_until_ = now + GIVE_UP_MS;
     e.reset();
