@@ -14,7 +14,11 @@
 #include "bot/bot.h"
 #include "bot/human.h"
 #include "entities/airplane.h"
+#include "entities/bomb.h"
+#include "entities/human.h"
 #include "platform.h"
+#include "player/player.h"
+#include "shell/shell.h"
 #include "test_support.h"
 #include "world/world.h"
 #include "world/world_lists.h"
@@ -63,14 +67,14 @@ TEST(Bot, WinsTheFirstCampaignLevelWhereTheIdlePlayerLoses) {
   start = std::chrono::steady_clock::now();
   BotOptions idle_options = options_for(data);
   idle_options.idle = true;
-  // The first level is forgiving: an idle player loses it only after many minutes, longer than a
-  // sanitised test should run. Six minutes show the way it goes: no win, humans dying.
+  // The first level's bombers seldom drop anything: an idle player loses its first wave on the wave's
+  // clock, long before this cap, and never sees a second wave.
   idle_options.max_game_ms = 6 * 60 * 1000;
   const BotResult idle = play_level(level, idle_options);
   std::printf("idle on %s: %s (%.1f s)\n", level.c_str(), describe(idle).c_str(), seconds_since(start));
-  EXPECT_NE(idle.outcome, BotOutcome::Won) << describe(idle);
+  EXPECT_EQ(idle.outcome, BotOutcome::Lost) << describe(idle);
+  EXPECT_EQ(idle.waves_reached, 1) << describe(idle);
   EXPECT_EQ(idle.rockets_fired, 0);
-  EXPECT_GE(idle.humans_lost, 1);
   EXPECT_EQ(fs::current_path(), cwd);
 }
 
@@ -172,14 +176,78 @@ TEST(Bot, HumanProfilesKeepAPersonsLimitsAndGiveOneGamePerSeed) {
   EXPECT_NE(unknown.error.find("expert"), std::string::npos) << unknown.error;
 }
 
+// A practised player locks rockets on bombs only to save a human already down to half its hit points; while
+// the humans are sound, every locked rocket goes to the bomber dropping them.
+TEST(Bot, APractisedPlayerShootsBombsOnlyToSaveAWeakenedHuman) {
+  TempDir dir;
+  write_bomb_level("bombs", 2500);
+  BotOptions o = options_for(dir.path() + "/data");
+  o.human = "practised";
+  o.seed = 3;
+  o.max_frames = 4000;
+  int rockets = 0, died = 0, locked = 0, at_bombs = 0, at_bombs_while_sound = 0;
+  o.after_frame = [&] {
+    bool weakened = false;
+    for (const auto& h : HUMANLIST) weakened = weakened || h->hp <= p->human_hp / 2;
+    // A human who died this frame may have been the one a rocket in the air was meant to save.
+    const bool someone_died = World::humans_died > died;
+    died = World::humans_died;
+    // The rockets of this frame are the newest of the list.
+    std::vector<std::shared_ptr<Bomb>> flying;
+    for (const auto& r : PLAYERBOMBLIST) flying.push_back(r);
+    const int fresh = std::min<int>(World::rockets_fired - rockets, static_cast<int>(flying.size()));
+    rockets = World::rockets_fired;
+    for (auto it = flying.end() - fresh; it != flying.end(); ++it) {
+      const auto& r = *it;
+      if (!r->is_super || r->waypoints.empty()) continue;
+      ++locked;
+      const auto target = r->waypoints.front().father_entity();
+      bool at_bomb = false;
+      for (const auto& b : ENEMYBOMBLIST) at_bomb = at_bomb || b == target;
+      if (!at_bomb) continue;
+      ++at_bombs;
+      if (!weakened && !someone_died) ++at_bombs_while_sound;
+    }
+  };
+  const BotResult r = play_level("bombs", o);
+  EXPECT_GT(locked, 5) << describe(r);
+  EXPECT_EQ(at_bombs_while_sound, 0) << at_bombs << " of " << locked << " locked rockets went to bombs; " << describe(r);
+}
+
+// A newcomer who cannot lock on a quick fighter turns, after a while, to the slow bomber that came in later
+// and shoots it down, instead of chasing the fighter for as long as it flies.
+TEST(Bot, ANewcomerLeavesATargetTooQuickToLockOnForOneTheyCanHit) {
+  TempDir dir;
+  write_bomb_level("quick", 300);
+  write_file("data/quick/airplanes.txt",
+             read_file("data/quick/airplanes.txt") +
+                 "\n[DART]\nIMAGE: fighter.png\nKI: FIGHTERSIMPLE\nKI_PARAM_A: 120\nKI_PARAM_B: 400\nKI_PARAM_C: 1000000\n"
+                 "BOMB_TYPS: 1\nBOMB_TYP_0: BOMB\nDRAWSTYLE: 1\nSCALE_X: 0.4\nSCALE_Y: 0.4\nHP: 1000000\nSPEED: 6\n"
+                 "ROTATION_SPEED: 20\nEXPLOSION_TYP: 1\nEXPLOSION_POWER: 5\nEXPLOSION_RANGE: 0.5\nEXPLOSION_LIFETIME: 20\n");
+  // The fighter is alone on the screen for the first twenty seconds.
+  write_file("data/quick/levels.txt",
+             "[0]\nAIRPLANE_0: DART,500,200,0\nAIRPLANE_1: TANK,-1300,150,0\nINTRO_TIME: 20\nINTRO_TEXT: Quick\n");
+  BotOptions o = options_for(dir.path() + "/data");
+  o.human = "newcomer";
+  o.max_frames = 5000;
+  const BotResult r = play_level("quick", o);
+  EXPECT_GE(World::airplanes_destroyed, 1) << describe(r);
+}
+
 // The campaign's first level is made for someone new to the game: they win it with most humans alive and can
-// buy something in the first shop.
+// buy something in the first shop, and the bombers of its first wave seldom drop anything.
 TEST(Bot, ANewcomerWinsTheFirstCampaignLevel) {
   const std::string data = std::string(PELLARON_SOURCE_DIR) + "/data";
   const auto campaign = campaign_levels(data);
   ASSERT_FALSE(campaign.empty());
   BotOptions o = options_for(data);
   o.human = "newcomer";
+  std::vector<const Entity*> seen;  // the enemy bombs of the first wave, each counted once
+  o.after_frame = [&] {
+    if (GAMESTATE != 1 || !p || p->level != 0) return;
+    for (const auto& b : ENEMYBOMBLIST)
+      if (std::find(seen.begin(), seen.end(), b.get()) == seen.end()) seen.push_back(b.get());
+  };
   const BotResult r = play_level(campaign.front(), o);
   EXPECT_EQ(r.outcome, BotOutcome::Won) << describe(r);
   EXPECT_LE(r.humans_lost, 1) << describe(r);
@@ -187,6 +255,8 @@ TEST(Bot, ANewcomerWinsTheFirstCampaignLevel) {
   EXPECT_GT(r.first_shop_cheapest, 0);
   ASSERT_FALSE(r.wave_ms.empty());
   EXPECT_LE(r.wave_ms.front(), 90000) << "the first wave lasts at most a minute and a half";
+  // Seldom: no more than one bomb in six seconds (a bomber of the old first wave dropped one every four).
+  EXPECT_LE(static_cast<double>(seen.size()), r.wave_ms.front() / 6000.0) << seen.size() << " bombs";
 }
 
 TEST(Bot, CapsAndFailures) {

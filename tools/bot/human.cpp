@@ -17,6 +17,8 @@ namespace {
 
 constexpr int FRAME_MS = 20;
 constexpr double AIM_RADIUS = 22;  // the aim zone under the mouse is a disc of this radius
+// A person who has not once got a lock on a target in this long turns to another one for a while.
+constexpr int GIVE_UP_MS = 5000;
 
 // Where the numbers come from:
 // - Reaction: simple visual reaction times of adults centre on 200-250 ms with a right-skewed, roughly
@@ -59,9 +61,20 @@ double frames_to_ground(const Bomb& b) {
   return (GROUND_Y - 60 - b.y) / vy;
 }
 
-bool over_humans(double x) {
+// A falling bomb is worth a rocket only to a human it may kill: one already down to half its hit
+// points. A sound human takes a hit, and the rockets are better spent on the airplanes dropping the bombs.
+bool endangers_a_human(const Bomb& b) {
+  const double t = frames_to_ground(b);
+  if (!p || t < 0) return false;
+  const double x = b.x + deg_cos(b.rotation) * b.speed * t;
   for (const auto& h : HUMANLIST)
-    if (std::fabs(h->x - x) < 90) return true;
+    if (std::fabs(h->x - x) < 90 && h->hp <= p->human_hp / 2) return true;
+  return false;
+}
+
+bool flickers(const Entity& e) {
+  for (const auto& a : AIRPLANELIST)
+    if (a.get() == &e) return a->stealth_time != 0;
   return false;
 }
 
@@ -103,18 +116,18 @@ double HumanPilot::normal(double sd) {
   return d(rng_);
 }
 
+// An airplane that flickers out of sight stays followed: the eye keeps to where it went and the lock
+// comes when it shows again (it is only picked while it shows).
 bool HumanPilot::still_worth(const Entity& e) const {
   if (chasing(e) >= e.hp) return false;
   for (const auto& a : AIRPLANELIST)
-    if (a.get() == &e)
-      return a->is_stealthed == 0 && a->stealth_time == 0 && a->x > 0 && a->x < SCREEN_W && a->y > 0 &&
-             a->y < GROUND_Y - 20;
+    if (a.get() == &e) return a->x > 0 && a->x < SCREEN_W && a->y > 0 && a->y < GROUND_Y - 20;
   for (const auto& b : ENEMYBOMBLIST)
-    if (b.get() == &e) return frames_to_ground(*b) * FRAME_MS > profile_.reaction_median;
+    if (b.get() == &e) return frames_to_ground(*b) * FRAME_MS > profile_.reaction_median && endangers_a_human(*b);
   return false;
 }
 
-// The one target attention turns to: a bomb about to fall on the humans when the player watches for them
+// The one target attention turns to: a bomb about to fall on a weakened human when the player watches for them
 // and there is time to lock on it, else the boss, else the airplane nearest the cursor.
 std::shared_ptr<Entity> HumanPilot::pick() const {
   std::shared_ptr<Entity> best;
@@ -124,13 +137,14 @@ std::shared_ptr<Entity> HumanPilot::pick() const {
     for (const auto& b : ENEMYBOMBLIST) {
       const double t = frames_to_ground(*b);
       if (t * FRAME_MS < needed || chasing(*b) >= b->hp) continue;
-      if (!over_humans(b->x + deg_cos(b->rotation) * b->speed * t)) continue;
+      if (!endangers_a_human(*b)) continue;
       if (t < best_score) best_score = t, best = b;
     }
     if (best) return best;
   }
   for (const auto& a : AIRPLANELIST) {
-    if (!still_worth(*a) || a->x < 20 || a->x > SCREEN_W - 20) continue;
+    if (!still_worth(*a) || a->is_stealthed != 0 || a->x < 20 || a->x > SCREEN_W - 20) continue;
+    if (now_ < given_up_until_ && given_up_.lock() == a) continue;
     double score = std::hypot(a->x - cursor_.x, a->y - cursor_.y);
     if (profile_.leads_moving_targets && ENDMASTER.get() == a.get()) score -= 2000;
     if (score < best_score) best_score = score, best = a;
@@ -211,6 +225,7 @@ void HumanPilot::maybe_click(int now) {
     lock_seen_ = -1;
     return;
   }
+  last_red_ = now;
   if (lock_seen_ < 0) {
     lock_seen_ = now;
     click_after_ = now + static_cast<int>(reaction());
@@ -232,14 +247,26 @@ void HumanPilot::act(int now) {
     cursor_ = {double(mouse_x()), double(mouse_y())};
     hand_on_mouse_ = true;
   }
+  now_ = now;
   auto e = target_.lock();
   if (e && !still_worth(*e)) {
     e.reset();
     target_.reset();
     phase_ = Phase::Idle;
   }
-  // The practised eye glances around now and then and turns to a bomb that is falling on the humans.
-  if (e && profile_.watches_bombs && now >= next_look_ && !is_bomb(*e)) {
+  // A target that never let itself be locked on (too quick for this hand) is left for another one; not one
+  // that flickers out of sight, which the player knows will show again.
+  if (e && now - std::max(target_since_, last_red_) > GIVE_UP_MS && !flickers(*e)) {
+    given_up_ = e;
+    given_up_until_ = now + GIVE_UP_MS;
+    e.reset();
+    target_.reset();
+    phase_ = Phase::Idle;
+  }
+  // The practised eye glances around now and then and turns to a bomb that is falling on the humans,
+  // though not away from an airplane the crosshair is already locking on.
+  const bool locking = e && p && p->aimed_target.get() == e.get();
+  if (e && profile_.watches_bombs && now >= next_look_ && !is_bomb(*e) && !locking) {
     next_look_ = now + 500;
     auto other = pick();
     if (other && other != e && is_bomb(*other)) e.reset();
@@ -248,6 +275,7 @@ void HumanPilot::act(int now) {
     e = pick();
     if (e) {
       target_ = e;
+      target_since_ = now;
       trail_.clear();
       phase_ = Phase::Reacting;
       phase_until_ = now + static_cast<int>(reaction());

@@ -23,7 +23,7 @@ struct HumanProfile {
   double max_speed;            // pixels per second the hand moves the cursor at most
   double click_interval;       // shortest time between two clicks
   bool leads_moving_targets;   // aims and follows where a target will be, not where it was seen
-  bool watches_bombs;          // turns to a bomb falling on the humans; otherwise airplanes only
+  bool watches_bombs;          // turns to a bomb falling on a weakened human; otherwise airplanes only
 };
 
 // The game clock as millisecs() gives it, read without an entry in a recording's journal: what the bot
@@ -73,4 +73,10 @@ class HumanPilot {
   int click_after_ = 0;        // a reaction after seeing it red
   int last_click_ = -1000000;
   int next_look_ = 0;          // when the practised eye next checks for a more urgent target
+  int now_ = 0;                // the game clock of the frame being decided
+  int target_since_ = 0;       // when attention turned to the current target
+  int last_red_ = -1000000;    // when the crosshair was last seen red
+  // A target the player could not lock on for a long while, and until when they leave it alone.
+  std::weak_ptr<Entity> given_up_;
+  int given_up_until_ = 0;
 };
