@@ -35,8 +35,6 @@ if grep -q '^hog' "$file"; then x=$(head -c 100000000 /dev/zero | tr '\0' x) || 
 sed -n 's/^say: //p' "$file"
 )";
 
-std::string recording(const std::string& lines) { return "PELLARON-RECORDING 1\nheader 0\n" + lines; }
-std::string said(const Record& r) { return "say: pellaron: " + replay_record_line(r) + "\n"; }
 
 // A record of the test tree's "alpha" with its own nick and time.
 Record alpha(const std::string& nick, int32_t time) {

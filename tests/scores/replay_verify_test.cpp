@@ -33,11 +33,6 @@ s=$(sed -n 's/^sleep: //p' "$file"); [ -n "$s" ] && sleep "$s"
 e=$(sed -n 's/^exit: //p' "$file"); exit "${e:-0}"
 )";
 
-std::string recording(const std::string& lines) { return "PELLARON-RECORDING 1\nheader 0\n" + lines; }
-
-// The line the game prints for a replayed record.
-std::string said(const Record& r) { return "say: pellaron: " + replay_record_line(r) + "\n"; }
-
 class ReplayVerify : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {

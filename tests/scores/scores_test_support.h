@@ -171,6 +171,12 @@ inline std::string test_database(const std::unique_ptr<PgSchema>& schema, const 
   return schema ? schema->conninfo() : "sqlite:" + dir + "/scores.db";
 }
 
+// A recording for the tests' stand-in games, which read only its lines after the header: "say: " lines are
+// what the stand-in prints, as the game would.
+inline std::string recording(const std::string& lines) { return "PELLARON-RECORDING 1\nheader 0\n" + lines; }
+// The "say: " line that makes a stand-in game print the record line of a replayed `r`.
+inline std::string said(const protocol::Record& r) { return "say: pellaron: " + protocol::replay_record_line(r) + "\n"; }
+
 // Posts `body` as the recording of the record `key` names on `map`; the status (-1 without an answer), and
 // the answer's text in `answer` when asked.
 inline int upload_replay(int port, const std::string& map, const MaskKey& key, const std::string& body,
