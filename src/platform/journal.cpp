@@ -73,13 +73,30 @@ int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cas
 // Recording
 // ---------------------------------------------------------------------------------------------
 
+// The clock readings of one recording: each is stored as its difference from the one before, and a run of
+// equal readings as one count.
+struct ClockRun {
+  int64_t prev = 0;
+  uint64_t repeats = 0;  // readings equal to prev not yet stored
+  // False for a reading equal to the one before: counted, stored with the run. Otherwise the entry's clock
+  // difference (0 for entries other than clock readings) is in `diff`.
+  bool next(const JournalEntry& e, int64_t& diff) {
+    diff = 0;
+    if (e.kind != JournalEntry::Clock) return true;
+    diff = static_cast<int64_t>(e.millis) - prev;
+    prev = e.millis;
+    if (diff != 0) return true;
+    ++repeats;
+    return false;
+  }
+};
+
 // Fixed storage, so the crash handler can write it out without allocating.
 struct Recorder {
   int fd = -1;
   char buf[1 << 16];
   size_t len = 0;
-  int64_t prev_clock = 0;
-  uint64_t repeats = 0;  // readings equal to prev_clock not yet stored
+  ClockRun clock;
 };
 Recorder g_rec;
 bool g_handlers_installed = false;
@@ -98,23 +115,23 @@ void write_fd(int fd, const char* p, size_t n) {
 
 // Async-signal-safe: stores the pending run of readings with plain byte stores, then one write.
 void store_repeats() {
-  if (g_rec.repeats == 0) return;
+  if (g_rec.clock.repeats == 0) return;
   if (g_rec.len + 12 > sizeof g_rec.buf) {
     write_fd(g_rec.fd, g_rec.buf, g_rec.len);
     g_rec.len = 0;
   }
-  if (g_rec.repeats == 1) {
+  if (g_rec.clock.repeats == 1) {
     g_rec.buf[g_rec.len++] = 0;
   } else {
     g_rec.buf[g_rec.len++] = static_cast<char>(TAG_CLOCK_REPEAT);
-    uint64_t v = g_rec.repeats;
+    uint64_t v = g_rec.clock.repeats;
     while (v >= 0x80) {
       g_rec.buf[g_rec.len++] = static_cast<char>((v & 0x7F) | 0x80);
       v >>= 7;
     }
     g_rec.buf[g_rec.len++] = static_cast<char>(v);
   }
-  g_rec.repeats = 0;
+  g_rec.clock.repeats = 0;
 }
 
 void flush_recording() {
@@ -220,15 +237,8 @@ std::string encode_entry(const JournalEntry& e, int64_t clock_diff) {
 }
 
 void record(const JournalEntry& e) {
-  int64_t diff = 0;
-  if (e.kind == JournalEntry::Clock) {
-    diff = static_cast<int64_t>(e.millis) - g_rec.prev_clock;
-    g_rec.prev_clock = e.millis;
-    if (diff == 0) {
-      ++g_rec.repeats;
-      return;
-    }
-  }
+  int64_t diff;
+  if (!g_rec.clock.next(e, diff)) return;
   append(encode_entry(e, diff));
   // Once a frame (its poll), and rare entries at once, each worth keeping.
   if (e.kind != JournalEntry::Clock && e.kind != JournalEntry::Event) flush_recording();
@@ -243,8 +253,7 @@ struct Capture {
   bool overflowed = false;  // grew past `max`: dropped
   std::string bytes;
   std::size_t max = 0;
-  int64_t prev_clock = 0;
-  uint64_t repeats = 0;
+  ClockRun clock;
 };
 Capture g_cap;
 
@@ -259,15 +268,15 @@ void capture_add(const std::string& bytes) {
 }
 
 void capture_repeats() {
-  if (g_cap.repeats == 0) return;
+  if (g_cap.clock.repeats == 0) return;
   std::string out;
-  if (g_cap.repeats == 1) {
+  if (g_cap.clock.repeats == 1) {
     out.push_back(0);
   } else {
     out.push_back(static_cast<char>(TAG_CLOCK_REPEAT));
-    put_varint(out, g_cap.repeats);
+    put_varint(out, g_cap.clock.repeats);
   }
-  g_cap.repeats = 0;
+  g_cap.clock.repeats = 0;
   capture_add(out);
 }
 
@@ -275,15 +284,8 @@ void capture_repeats() {
 // made at the same time: it holds only the notes written into it (journal_capture_note).
 void capture(const JournalEntry& e) {
   if (!g_cap.active || g_cap.overflowed || e.kind == JournalEntry::Note) return;
-  int64_t diff = 0;
-  if (e.kind == JournalEntry::Clock) {
-    diff = static_cast<int64_t>(e.millis) - g_cap.prev_clock;
-    g_cap.prev_clock = e.millis;
-    if (diff == 0) {
-      ++g_cap.repeats;
-      return;
-    }
-  }
+  int64_t diff;
+  if (!g_cap.clock.next(e, diff)) return;
   capture_repeats();
   capture_add(encode_entry(e, diff));
 }
@@ -454,8 +456,7 @@ bool journal_record(const std::string& path, const std::string& header) {
   const std::string head = std::string(MAGIC) + "header " + std::to_string(header.size()) + "\n" + header;
   write_fd(fd, head.data(), head.size());
   g_rec.len = 0;
-  g_rec.prev_clock = 0;
-  g_rec.repeats = 0;
+  g_rec.clock = ClockRun{};
   g_rec.fd = fd;
   install_crash_handlers();
   return true;
