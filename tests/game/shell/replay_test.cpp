@@ -120,16 +120,16 @@ TEST_F(ReplayTest, StoredTrainingGameReplaysToTheSameEndAndLeavesThePlayersFiles
   const ReplayResult r = replay(STORED);
   EXPECT_EQ(r.outcome, ReplayResult::Matched) << r.report;
   // What the recorded game reached, read from the replayed one.
-  EXPECT_EQ(r.frames, 1726);
+  EXPECT_EQ(r.frames, 1661);
   EXPECT_EQ(GAMESTATE, 1);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->level, 1) << "in the second wave, after the shop";
-  EXPECT_EQ(p->money, 80);
+  EXPECT_EQ(p->money, 25);
   EXPECT_EQ(World::airplanes_destroyed, 4);
-  EXPECT_EQ(World::rockets_fired, 33);
-  EXPECT_EQ(World::humans_died, 1);
-  EXPECT_EQ(HUMANLIST.count(), 3u);
-  EXPECT_EQ(frame_picture_crc(), 0xc76ecde8u);
+  EXPECT_EQ(World::rockets_fired, 27);
+  EXPECT_EQ(World::humans_died, 0);
+  EXPECT_EQ(HUMANLIST.count(), 6u);
+  EXPECT_EQ(frame_picture_crc(), 0x1a90c4cdu);
 
   EXPECT_EQ(snapshot("data"), before);
   EXPECT_EQ(fs::current_path().string(), dir.path());

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // From data/training/config.txt.
-constexpr int TRAINING_START_HUMANS = 4;
+constexpr int TRAINING_START_HUMANS = 6;
 constexpr int TRAINING_START_MONEY = 300;
 constexpr int TRAINING_HUMAN_MONEY = 50;
 
