@@ -17,7 +17,8 @@ std::unique_ptr<KI> factory(int a, int b, int c) {
 
 constexpr KIParam H = KIParam::Height, C = KIParam::Column, R = KIParam::Rate, U = KIParam::Unused;
 
-// VOGEL, VESK and GROLM lay rounded-down waypoints too, but turn at once (360) from their first phase on.
+// VOGEL, VESK and GROLM lay rounded-down waypoints too, but turn at once (360): VOGEL always, VESK from its
+// first laser phase on and GROLM from its first carrier phase on, so none of them circles for ever.
 const KIController CONTROLLERS[] = {
     {"BOMBERSIMPLE", factory<KIBomberSimple>, H, H, R, 1, 0, false, true, {}},
     {"FIGHTERSIMPLE", factory<KIFighterSimple>, H, H, R, 1, 0, false, true, {}},
