@@ -692,7 +692,25 @@ class Checker {
         report(f, s.header, "[" + s.header->name + "] has no " + param_keys[i] + ": " + c->name + " reads 0 (" +
                                 range->range_note + ")");
     }
+    circling(s, *c);
     weapons(s, *c);
+  }
+
+  // A controller that lays its waypoints at the speed rounded down can leave a fractional-speed airplane
+  // circling one for ever.
+  void circling(const Section& s, const KIController& c) {
+    const Line* speed = s.find("SPEED");
+    const Line* turn = s.find("ROTATION_SPEED");
+    if (!c.rounded_legs || !speed || !turn) return;
+    const float v = text_to_float(speed->value);
+    const float t = static_cast<float>(text_to_int(turn->value));
+    const int leg = trunc_int(v);
+    if (!Entity::circles_for_ever(v, t, static_cast<float>(leg))) return;
+    const std::string whole = leg < 1 ? "1" : std::to_string(leg) + " or " + std::to_string(leg + 1);
+    report(airplanes_, speed,
+           "SPEED " + number_text(v) + " with ROTATION_SPEED " + number_text(t) + ": " + c.name +
+               " lays its turning points at speed " + std::to_string(leg) +
+               ", so this airplane can circle one for ever (its wave never ends); use a whole number such as " + whole);
   }
 
   void weapons(const Section& s, const KIController& c) {

@@ -1,6 +1,8 @@
 // Entity movement: waypoint capture, the turning rule and straight flight, scaled by the frame time.
 #include "entities/entity.h"
 
+#include <algorithm>
+
 #include "entities/airplane.h"
 #include "entities/bomb.h"
 #include "shell/shell.h"
@@ -85,6 +87,27 @@ float Entity::capture_radius(float turn, float spd) const {
     return std::numeric_limits<float>::infinity();
   }
   return static_cast<float>(turn / rotation_speed * spd / PI_D * 2 + 1);
+}
+
+bool Entity::circles_for_ever(float spd, float turning, float leg_speed) {
+  if (!(spd > 0) || !(turning > 0) || !std::isfinite(spd)) return false;
+  // With the waypoint abeam the heading closes turning / 360 of a quarter turn per frame.
+  const double orbit = spd / (PI_D / 2 * turning / 360);
+  Entity e;
+  e.rotation_speed = turning;
+  Waypoint w = Waypoint::create(0, 0, e.capture_radius(360, leg_speed), leg_speed, nullptr);
+  // The test sees positions truncated on the screen grid and a distance truncated, up to two and a half
+  // pixels nearer than the circle: only near the margin are its points tested, two to a pixel of its length.
+  const double reach = static_cast<double>(w.radius) + 5;
+  if (orbit < reach) return false;
+  if (orbit > reach + 3) return true;
+  const int steps = std::max(360, static_cast<int>(4 * PI_D * orbit));
+  for (int k = 0; k < steps; ++k) {
+    const double a = 2 * PI_D * k / steps;
+    if (w.reached(trunc_int(std::floor(orbit * std::cos(a))), trunc_int(std::floor(orbit * std::sin(a))), 1))
+      return false;
+  }
+  return true;
 }
 
 void Entity::add_waypoint(int wx, int wy, float spd, const std::shared_ptr<Entity>& father) {

@@ -78,6 +78,10 @@ class Entity : public std::enable_shared_from_this<Entity> {
   void _move();
   void _calculate_angle();
 
+  // Whether an entity flying at `speed` and turning at `rotation_speed` (a frame of 20 ms) can hold the
+  // circle its turning rule flies round a waypoint abeam, laid at `leg_speed`, without ever reaching it.
+  static bool circles_for_ever(float speed, float rotation_speed, float leg_speed);
+
  private:
   float capture_radius(float turn, float speed) const;
 };

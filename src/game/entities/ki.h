@@ -36,6 +36,9 @@ struct KIController {
   unsigned shoots;      // bit k: fires weapon entry k with shoot
   unsigned drops;       // bit k: fires weapon entry k with shoot2
   bool launches_first;  // turns itself into a carrier to fire entry 0
+  // Lays its waypoints at the cruising speed rounded down while turning at the type's own rate: a
+  // fractional SPEED can then leave the airplane circling a waypoint it never reaches.
+  bool rounded_legs;
   ShieldWindow shield;
 };
 

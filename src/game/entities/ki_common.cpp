@@ -17,21 +17,23 @@ std::unique_ptr<KI> factory(int a, int b, int c) {
 
 constexpr KIParam H = KIParam::Height, C = KIParam::Column, R = KIParam::Rate, U = KIParam::Unused;
 
+// VOGEL, VESK and GROLM lay rounded-down waypoints too, but turn at once (360): VOGEL always, VESK from its
+// first laser phase on and GROLM from its first carrier phase on, so none of them circles for ever.
 const KIController CONTROLLERS[] = {
-    {"BOMBERSIMPLE", factory<KIBomberSimple>, H, H, R, 1, 0, false, {}},
-    {"FIGHTERSIMPLE", factory<KIFighterSimple>, H, H, R, 1, 0, false, {}},
-    {"BOMBERHARD", factory<KIBomberHard>, H, H, R, 0, 1, false, {}},
-    {"FIGHTERLIZZARD", factory<KIFighterLizzard>, H, H, R, 1, 0, false, {}},
-    {"HELIAPACHE", factory<KIHeliApache>, H, H, R, 1, 0, false, {}},
-    {"HELISIMPLE", factory<KIHeliSimple>, H, H, R, 1, 0, false, {}},
-    {"ALADIN", factory<KIAladin>, H, H, U, 0, 0, false, {}},
-    {"SINDBAD", factory<KISindbad>, C, C, U, 0, 0, false, {}},
-    {"VOGEL", factory<KIVogel>, U, U, R, 3, 0, false, {}},
-    {"BARON", factory<KIBARON>, H, H, R, 3, 0, false, {}},
-    {"CARRIER", factory<KICarrier>, H, H, R, 1, 0, false, {}},
-    {"VESK", factory<KIVesk>, H, H, R, 2, 2, false, KIVesk::LASER},
-    {"GROLM", factory<KIGrolm>, R, U, R, 1, 2, true, KIGrolm::LASER},
-    {"PARACHUTE", factory<KIParachute>, U, U, U, 0, 0, false, {}},
+    {"BOMBERSIMPLE", factory<KIBomberSimple>, H, H, R, 1, 0, false, true, {}},
+    {"FIGHTERSIMPLE", factory<KIFighterSimple>, H, H, R, 1, 0, false, true, {}},
+    {"BOMBERHARD", factory<KIBomberHard>, H, H, R, 0, 1, false, true, {}},
+    {"FIGHTERLIZZARD", factory<KIFighterLizzard>, H, H, R, 1, 0, false, false, {}},
+    {"HELIAPACHE", factory<KIHeliApache>, H, H, R, 1, 0, false, false, {}},
+    {"HELISIMPLE", factory<KIHeliSimple>, H, H, R, 1, 0, false, true, {}},
+    {"ALADIN", factory<KIAladin>, H, H, U, 0, 0, false, true, {}},
+    {"SINDBAD", factory<KISindbad>, C, C, U, 0, 0, false, true, {}},
+    {"VOGEL", factory<KIVogel>, U, U, R, 3, 0, false, false, {}},
+    {"BARON", factory<KIBARON>, H, H, R, 3, 0, false, true, {}},
+    {"CARRIER", factory<KICarrier>, H, H, R, 1, 0, false, true, {}},
+    {"VESK", factory<KIVesk>, H, H, R, 2, 2, false, false, KIVesk::LASER},
+    {"GROLM", factory<KIGrolm>, R, U, R, 1, 2, true, false, KIGrolm::LASER},
+    {"PARACHUTE", factory<KIParachute>, U, U, U, 0, 0, false, true, {}},
 };
 
 }  // namespace

@@ -273,6 +273,46 @@ TEST_F(LevelCheck, EveryControllerOfTheGameIsAccepted) {
   EXPECT_EQ(make_ki("BOMBERSIMPL", 60, 200, 80), nullptr);
 }
 
+// A controller that lays its turning points at the speed rounded down can leave an airplane whose
+// fractional speed flies a circle wider than the capture distance going round one for ever.
+TEST_F(LevelCheck, SpeedThatCirclesATurningPointIsReportedOnItsLine) {
+  const std::string advice =
+      ", so this airplane can circle one for ever (its wave never ends); use a whole number such as ";
+  struct Case {
+    const char *ki, *speed, *turn;
+    std::string expected;  // "" for none
+  } cases[] = {
+      {"BOMBERSIMPLE", "1.6", "5",
+       "SPEED 1.6 with ROTATION_SPEED 5: BOMBERSIMPLE lays its turning points at speed 1" + advice + "1 or 2"},
+      {"BARON", "2.5", "8",
+       "SPEED 2.5 with ROTATION_SPEED 8: BARON lays its turning points at speed 2" + advice + "2 or 3"},
+      // Rounded down to 0 the capture distance is 6 pixels; 0 would never move.
+      {"PARACHUTE", "0.5", "5",
+       "SPEED 0.5 with ROTATION_SPEED 5: PARACHUTE lays its turning points at speed 0" + advice + "1"},
+      {"BOMBERSIMPLE", "2", "5", ""},
+      {"BOMBERSIMPLE", "1.6", "360", ""},   // turns at once: its circle is a pixel wide
+      {"BOMBERSIMPLE", "1.1", "5", ""},     // its circle lies inside the 5 pixels added to the capture radius
+      {"SINDBAD", "1.5", "15", ""},         // 1.6 pixels outside, but positions cut to whole pixels reach it
+      {"FIGHTERLIZZARD", "3.5", "10", ""},  // lays its turning points at its real speed
+      {"VOGEL", "1.6", "5", ""},            // turns at once whatever its data says
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ki) + " " + c.speed + " " + c.turn);
+    level({{"airplanes.txt", plane({{"KI", c.ki},
+                                    {"SPEED", c.speed},
+                                    {"ROTATION_SPEED", c.turn},
+                                    {"BOMB_TYPS", "2"},
+                                    {"BOMB_TYP_1", "BOMB"}})}});
+    const auto problems = check_level("t");
+    if (c.expected.empty()) {
+      EXPECT_TRUE(problems.empty()) << joined(problems);
+    } else {
+      ASSERT_EQ(problems.size(), 1u) << joined(problems);
+      EXPECT_EQ(problems[0], "data/t/airplanes.txt:12: " + c.expected);
+    }
+  }
+}
+
 TEST_F(LevelCheck, EveryShippedLevelIsClean) {
   namespace fs = std::filesystem;
   const fs::path shipped = fs::path(PELLARON_SOURCE_DIR) / "data";

@@ -1,5 +1,7 @@
 // Flight controllers: each one's waypoints and fire pattern with a fixed seed, bosses' phases, and the
 // frame that ends when the weapon list has no such entry.
+#include <cmath>
+
 #include "game/world_fixture.h"
 
 namespace {
@@ -323,4 +325,32 @@ TEST_F(KITest, GrolmShieldAbsorbsSixRocketsThenJumps) {
   EXPECT_EQ(g->stealth_time, 100);
   ASSERT_FALSE(ENEMYBOMBLIST.is_empty());
   EXPECT_FLOAT_EQ(ENEMYBOMBLIST.to_array().back()->y, -50);
+}
+
+// A sweep's turning points are laid at the speed rounded down: a bomber at 1.6 that finds the next one
+// abeam settles into a circle round it outside the capture distance, where one at 2 reaches it.
+TEST_F(KITest, FractionalSpeedCanCircleASweepsTurningPointForEver) {
+  TIME = 1;
+  const struct {
+    float speed;
+    bool circles;
+  } cases[] = {{1.6f, true}, {2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    auto e = plane("BOMBERSIMPLE", 300, 300, 1000000, 1114, 300, 90);
+    e->speed = e->max_speed = c.speed;
+    e->rotation_speed = 5;
+    e->ki->update(*e);
+    ASSERT_EQ(path_of(*e), (std::vector<std::pair<int, int>>{{1224, 300}, {-200, 300}}));
+    int frame = 0;
+    for (; frame < 3000 && e->waypoints.size() == 2; ++frame) e->update();
+    const double distance = std::hypot(e->x - 1224, e->y - 300);
+    if (!c.circles) {
+      EXPECT_LT(frame, 3000);
+    } else {
+      EXPECT_EQ(e->waypoints.size(), 2u);
+      EXPECT_GT(distance, 52);  // the capture distance: 46.8 and 5 more
+      EXPECT_LT(distance, 100);
+    }
+  }
 }
