@@ -3,8 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,12 +23,31 @@ bool key_value(const std::string& line, std::string& key, std::string& value) {
   return true;
 }
 
-int seconds_of(const std::smatch& m) { return std::stoi(m[1]) * 60 + std::stoi(m[2]); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first "M:SS" in a text, in seconds.
+std::optional<int> clock_in(const std::string& text) {
+  for (std::size_t i = 1; i + 2 < text.size(); ++i)
+    if (text[i] == ':' && digit(text[i - 1]) && digit(text[i + 1]) && digit(text[i + 2])) {
+      std::size_t start = i;
+      while (start > 0 && digit(text[start - 1])) --start;
+      return std::stoi(text.substr(start, i - start)) * 60 + std::stoi(text.substr(i + 1, 2));
+    }
+  return std::nullopt;
+}
+
+// The number before the first " seconds" in a text.
+std::optional<int> seconds_in(const std::string& text) {
+  const auto at = text.find(" seconds");
+  std::size_t start = at;
+  while (at != std::string::npos && start > 0 && digit(text[start - 1])) --start;
+  if (at == std::string::npos || start == at) return std::nullopt;
+  return std::stoi(text.substr(start, at - start));
+}
 
 // A clock retuned without its note ("4:30 total") or its intro ("5:00 to clear the coast") tells the player
 // a limit the game does not keep.
 TEST(ShippedLevelTexts, TimesToldToThePlayerMatchTheClocks) {
-  const std::regex total(R"(^(\d+):(\d\d) total$)"), clock(R"((\d+):(\d\d))"), seconds(R"((\d+) seconds)");
   int checked = 0;
   for (const auto& level : fs::directory_iterator(fs::path(PELLARON_SOURCE_DIR) / "data")) {
     if (!fs::exists(level.path() / "config.txt")) continue;
@@ -42,10 +62,9 @@ TEST(ShippedLevelTexts, TimesToldToThePlayerMatchTheClocks) {
       if (key == "STORY_MAX_ROUNDTIME") wave_clock_ms = std::stoi(value) * 1000;
       if (key.rfind("STORY_NOTE_", 0) == 0) notes.push_back(value);
     }
-    std::smatch m;
     for (const auto& note : notes)
-      if (std::regex_search(note, m, total)) {
-        EXPECT_EQ(seconds_of(m), game_clock) << name << ": the note \"" << note << "\"";
+      if (const auto told = clock_in(note); told && note.ends_with(" total")) {
+        EXPECT_EQ(*told, game_clock) << name << ": the note \"" << note << "\"";
         ++checked;
       }
     // A wave keeps the wave clock of the one before unless it sets its own (in milliseconds there).
@@ -55,12 +74,11 @@ TEST(ShippedLevelTexts, TimesToldToThePlayerMatchTheClocks) {
       if (key == "STORY_MAX_ROUNDTIME") wave_clock_ms = std::stoi(value);
       if (key != "INTRO_TEXT") continue;
       const std::string intro = value;
-      if (std::regex_search(intro, m, clock)) {
-        EXPECT_EQ(seconds_of(m), game_clock) << name << ": the intro \"" << intro << "\"";
+      if (const auto told = clock_in(intro)) {
+        EXPECT_EQ(*told, game_clock) << name << ": the intro \"" << intro << "\"";
         ++checked;
-      } else if (std::regex_search(intro, m, seconds)) {
+      } else if (const auto told_seconds = seconds_in(intro)) {
         // The wave may set its own clock on a line after the intro: look ahead to the next section.
-        const int told = std::stoi(m[1]);
         std::string next;
         int own = wave_clock_ms;
         const auto at = waves.tellg();
@@ -68,7 +86,7 @@ TEST(ShippedLevelTexts, TimesToldToThePlayerMatchTheClocks) {
           if (key_value(next, key, value) && key == "STORY_MAX_ROUNDTIME") own = std::stoi(value);
         waves.clear();
         waves.seekg(at);
-        EXPECT_EQ(told * 1000, own) << name << ": the intro \"" << intro << "\"";
+        EXPECT_EQ(*told_seconds * 1000, own) << name << ": the intro \"" << intro << "\"";
         ++checked;
       }
     }
