@@ -2,26 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "files/parser.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// "KEY: value" of one line, with the value cut at "//" as the game reads it; false for other lines.
-bool key_value(const std::string& line, std::string& key, std::string& value) {
-  const auto colon = line.find(':');
-  if (line.empty() || line[0] == '[' || line.rfind("//", 0) == 0 || colon == std::string::npos) return false;
-  key = line.substr(0, colon);
-  value = line.substr(colon + 1);
-  if (const auto cut = value.find("//"); cut != std::string::npos) value.erase(cut);
-  value.erase(0, value.find_first_not_of(" \t"));
-  value.erase(value.find_last_not_of(" \t\r") + 1);
-  return true;
-}
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -52,41 +41,30 @@ TEST(ShippedLevelTexts, TimesToldToThePlayerMatchTheClocks) {
   for (const auto& level : fs::directory_iterator(fs::path(PELLARON_SOURCE_DIR) / "data")) {
     if (!fs::exists(level.path() / "config.txt")) continue;
     const std::string name = level.path().filename().string();
-    int game_clock = -1, wave_clock_ms = -1;
-    std::vector<std::string> notes;
-    std::ifstream config(level.path() / "config.txt");
-    std::string line, key, value;
-    while (std::getline(config, line)) {
-      if (!key_value(line, key, value)) continue;
-      if (key == "STORY_MAX_TIME") game_clock = std::stoi(value);
-      if (key == "STORY_MAX_ROUNDTIME") wave_clock_ms = std::stoi(value) * 1000;
-      if (key.rfind("STORY_NOTE_", 0) == 0) notes.push_back(value);
-    }
-    for (const auto& note : notes)
+    std::string error;
+    const ParserPtr config = Parser::read((level.path() / "config.txt").string(), error);
+    const ParserPtr waves = Parser::read((level.path() / "levels.txt").string(), error);
+    ASSERT_TRUE(config && waves) << error;
+    const int game_clock = config->getint("STORY_MAX_TIME", -1);
+    for (int n = 0;; ++n) {
+      const std::string note = config->get("STORY_NOTE_" + std::to_string(n), "");
+      if (note.empty()) break;
       if (const auto told = clock_in(note); told && note.ends_with(" total")) {
         EXPECT_EQ(*told, game_clock) << name << ": the note \"" << note << "\"";
         ++checked;
       }
+    }
     // A wave keeps the wave clock of the one before unless it sets its own (in milliseconds there).
-    std::ifstream waves(level.path() / "levels.txt");
-    while (std::getline(waves, line)) {
-      if (!key_value(line, key, value)) continue;
-      if (key == "STORY_MAX_ROUNDTIME") wave_clock_ms = std::stoi(value);
-      if (key != "INTRO_TEXT") continue;
-      const std::string intro = value;
+    int wave_clock_ms = config->getint("STORY_MAX_ROUNDTIME", -1) * 1000;
+    for (std::size_t nr = 0; nr < waves->areas.size(); ++nr) {
+      waves->set_content(waves->areas[nr], static_cast<int>(nr));
+      wave_clock_ms = waves->getint("STORY_MAX_ROUNDTIME", wave_clock_ms);
+      const std::string intro = waves->get("INTRO_TEXT", "");
       if (const auto told = clock_in(intro)) {
         EXPECT_EQ(*told, game_clock) << name << ": the intro \"" << intro << "\"";
         ++checked;
       } else if (const auto told_seconds = seconds_in(intro)) {
-        // The wave may set its own clock on a line after the intro: look ahead to the next section.
-        std::string next;
-        int own = wave_clock_ms;
-        const auto at = waves.tellg();
-        while (std::getline(waves, next) && (next.empty() || next[0] != '['))
-          if (key_value(next, key, value) && key == "STORY_MAX_ROUNDTIME") own = std::stoi(value);
-        waves.clear();
-        waves.seekg(at);
-        EXPECT_EQ(*told_seconds * 1000, own) << name << ": the intro \"" << intro << "\"";
+        EXPECT_EQ(*told_seconds * 1000, wave_clock_ms) << name << ": the intro \"" << intro << "\"";
         ++checked;
       }
     }
